@@ -1,0 +1,47 @@
+// The graphics layer: the operations the game draws with, under the names of
+// the DOS graphics library it was written for, on one 8-bit 640 x 480
+// framebuffer holding palette numbers 0..15.
+#pragma once
+#include <cstdint>
+
+enum { SCREEN_W = 640, SCREEN_H = 480 };
+
+// Start-up and shut-down.
+int registerbgidriver(void (*driver)(void));   // >= 0 on success, negative error code
+void egavga_driver(void);                      // the driver built into the program
+void initgraph(int* graphdriver, int* graphmode, const char* pathtodriver);
+int graphresult(void);                         // 0 = success; reading it clears it
+const char* grapherrormsg(int errorcode);
+void closegraph(void);
+
+// Colors and styles. Only the low four bits of a color count.
+void setcolor(int color);
+int getcolor(void);
+void setfillstyle(int pattern, int color);     // the game always uses pattern 1 (solid)
+void settextstyle(int font, int direction, int charsize);
+void settextjustify(int horiz, int vert);      // (0,2) left/top, (2,2) right/top
+
+// Drawing. Off-screen pixels are clipped.
+void bar(int left, int top, int right, int bottom);
+void line(int x1, int y1, int x2, int y2);
+void rectangle(int left, int top, int right, int bottom);
+void circle(int x, int y, int radius);
+void fillellipse(int x, int y, int xradius, int yradius);
+void drawpoly(int numpoints, const int* polypoints);   // x0,y0,x1,y1,...
+void fillpoly(int numpoints, const int* polypoints);
+void outtextxy(int x, int y, const char* textstring);
+unsigned getpixel(int x, int y);
+void putpixel(int x, int y, int color);
+
+// Saving and restoring a screen rectangle.
+unsigned imagesize(int left, int top, int right, int bottom);
+void getimage(int left, int top, int right, int bottom, void* bitmap);
+void putimage(int left, int top, const void* bitmap, int op);   // op 0 = copy
+
+// For the backends: the picture as it stands, and whether it changed since
+// the last call of gfx_take_dirty().
+const uint8_t* gfx_framebuffer(void);          // SCREEN_H rows of SCREEN_W bytes
+bool gfx_take_dirty(void);
+void gfx_reset(void);                          // black screen, start-up styles
+extern const uint32_t gfx_palette[16];         // 0xRRGGBB of the 16 colors
+extern const uint8_t font8x8[256][8];          // code page 437, top row first, bit 7 = left

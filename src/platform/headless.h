@@ -1,0 +1,33 @@
+// The headless backend: the framebuffer in memory, a virtual clock and
+// scripted input. Used by mibo-script and by the tests.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A fresh headless machine: virtual clock at start ("YYYY-MM-DD HH:MM:SS",
+// nullptr for 1995-03-07 12:00:00), black screen, no input, mouse present.
+// Returns false when start cannot be read.
+bool headless_start(const char* start = nullptr);
+void headless_set_mouse_present(bool present);
+
+// Script lines in the mibo-script format, appended; the first new line is
+// due now (or when the previous script's last wait ends). Returns 0, or the
+// 1-based number of the first line it cannot read (err then says why).
+int headless_script(const std::string& text, std::string* err = nullptr);
+bool headless_script_done(void);                 // every line carried out
+// What happens once the last line is carried out: nullptr = nothing.
+void headless_on_script_end(void (*fn)(void));
+void headless_on_dump(void (*fn)(const char* path));
+// A guard for tests: once virtual time passes limit_ms, fn is called.
+void headless_time_limit(uint64_t limit_ms, void (*fn)(void));
+
+uint64_t headless_now_ms(void);
+// Every speaker event, "T sound F" / "T nosound", T in ms since start.
+const std::vector<std::string>& headless_sound_log(void);
+void headless_clear_sound_log(void);
+// The framebuffer (no pointer) as a 640 x 480 PNG in the game's palette.
+bool headless_write_png(const char* path);
+// What the text console received (the console path prints there).
+const std::string& headless_console(void);
+void headless_console_input(const std::string& keys);
