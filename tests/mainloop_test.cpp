@@ -1,0 +1,148 @@
+// The main loop driven through the whole program on the headless backend:
+// hit boxes, the key table, the beeps and the end of the loop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include <unistd.h>
+
+#include "clock/switches.h"
+#include "game/board.h"
+#include "platform/headless.h"
+#include "scores/scorefile.h"
+#include "support.h"
+#include "ui/main.h"
+
+namespace {
+
+// Runs the whole program in a fresh folder holding a valid Top 10 with
+// scores too high for a new game to enter, feeding it the script.
+struct Program {
+  int status = -1;
+  explicit Program(const std::string& script, const char* name) {
+    std::string dir = temp_dir(name);
+    char old[4096];
+    EXPECT_NE(getcwd(old, sizeof old), nullptr);
+    EXPECT_EQ(chdir(dir.c_str()), 0);
+    fresh_machine();
+    for (int k = 0; k < 10; k++) {
+      std::snprintf(nume[k], sizeof nume[k], "player%d", k);
+      pct[k] = (int16_t)(1000 - k);
+    }
+    EXPECT_EQ(fisi(2), 0);
+    // The program starts from its start-up values, as a new process would.
+    fresh_machine();
+    EXPECT_EQ(headless_script(script), 0);
+    status = mibo_main();
+    EXPECT_EQ(chdir(old), 0);
+  }
+};
+
+bool has_line(const std::vector<std::string>& log, const std::string& what) {
+  for (const std::string& l : log)
+    if (l.size() > what.size() && l.compare(l.size() - what.size(), what.size(), what) == 0 &&
+        l[l.size() - what.size() - 1] == ' ')
+      return true;
+  return false;
+}
+
+TEST(MainLoop, QuitsOnEitherCase) {
+  for (const char* k : {"q", "Q"}) {
+    Program p(std::string("wait 2000\nkey ") + k + "\n", "quit");
+    EXPECT_EQ(p.status, 0) << k;
+    EXPECT_EQ(iesire, 0) << k;
+  }
+}
+
+// A click counts only strictly inside a box: the face's own edge lines do
+// not, and neither does left and right pressed together.
+struct ClickCase {
+  const char* what;
+  const char* input;
+  int16_t sunet_after;   // the Sound command flips it (it is 1 after start)
+  int16_t next_after;    // the Next command flips it (1 at start)
+};
+
+class Clicks : public ::testing::TestWithParam<ClickCase> {};
+
+TEST_P(Clicks, WorkOnlyInsideTheBox) {
+  const ClickCase& c = GetParam();
+  Program p(std::string("wait 2000\n") + c.input + "\nwait 1000\nkey q\n", "click");
+  EXPECT_EQ(p.status, 0);
+  EXPECT_EQ(sunet, c.sunet_after);
+  EXPECT_EQ(next, c.next_after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    MainLoop, Clicks,
+    ::testing::Values(
+        ClickCase{"sound inside", "click 307 436", 0, 1},
+        ClickCase{"sound left edge", "click 271 436", 1, 1},
+        ClickCase{"sound right edge", "click 343 436", 1, 1},
+        ClickCase{"sound top edge", "click 307 424", 1, 1},
+        ClickCase{"sound bottom edge", "click 307 448", 1, 1},
+        ClickCase{"next inside", "click 396 436", 1, 0},
+        ClickCase{"next left edge", "click 360 436", 1, 1},
+        ClickCase{"between sound and next", "click 350 436", 1, 1},
+        ClickCase{"left and right together", "move 307 436\ndown\nrdown\nwait 100\nup\nrup", 1, 1},
+        ClickCase{"right alone", "move 307 436\nrdown\nwait 100\nrup", 1, 1}),
+    [](const ::testing::TestParamInfo<ClickCase>& i) {
+      std::string n = i.param.what;
+      for (char& ch : n)
+        if (ch == ' ') ch = '_';
+      return n;
+    });
+
+TEST(MainLoop, HelpEdgesOpenNothing) {
+  // The Help window would play its rising run (1020 Hz is its second tone).
+  for (const char* at : {"93 436", "165 436", "129 424", "129 448"}) {
+    Program p(std::string("wait 2000\nclick ") + at + "\nwait 2000\nkey q\n", "helpedge");
+    EXPECT_FALSE(has_line(headless_sound_log(), "sound 1020")) << at;
+  }
+}
+
+TEST(MainLoop, KeysOutsideTheTableBeep) {
+  // "x", an arrow key and a function key: 1000 Hz for 100 ms, nothing else.
+  for (const char* k : {"x", "up", "f1", "esc"}) {
+    Program p(std::string("wait 2000\nkey ") + k + "\nwait 1000\nkey q\n", "beep");
+    const std::vector<std::string>& log = headless_sound_log();
+    bool found = false;
+    for (size_t n = 0; n + 1 < log.size(); n++) {
+      long t0 = 0, t1 = 0, f = 0;
+      char second[16] = {0};
+      if (std::sscanf(log[n].c_str(), "%ld sound %ld", &t0, &f) == 2 && f == 1000 &&
+          std::sscanf(log[n + 1].c_str(), "%ld %15s", &t1, second) == 2 &&
+          std::strcmp(second, "nosound") == 0 && t0 >= 2000) {
+        EXPECT_EQ(t1 - t0, 100) << k;
+        found = true;
+      }
+    }
+    EXPECT_TRUE(found) << k;
+    EXPECT_EQ(sunet, 1) << k;
+    EXPECT_EQ(next, 1) << k;
+  }
+}
+
+TEST(MainLoop, LetterKeysWorkTheirButtons) {
+  Program p("wait 2000\nkey s\nwait 1000\nkey N\nwait 1000\nkey q\n", "letters");
+  EXPECT_EQ(sunet, 0);
+  EXPECT_EQ(next, 0);
+}
+
+// Holding the button on Sound repeats the command on every pass, and each
+// pass waits 500 ms with the button down: about two toggles a second.
+TEST(MainLoop, HeldSoundTogglesTwiceASecond) {
+  struct Hold {
+    int ms;
+    int toggles;
+  };
+  for (Hold h : {Hold{200, 1}, Hold{700, 2}, Hold{1250, 3}, Hold{1750, 4}}) {
+    Program p("wait 2000\nmove 307 436\ndown\nwait " + std::to_string(h.ms) +
+                  "\nup\nwait 1000\nkey q\n",
+              "hold");
+    EXPECT_EQ(sunet, h.toggles % 2 == 0 ? 1 : 0) << h.ms;
+  }
+}
+
+}  // namespace
