@@ -23,6 +23,8 @@ struct Backend {
   virtual bool has_mouse() = 0;
   // One key from the text console (after graphics failed); -1 at end of input.
   virtual int console_getch() = 0;
+  // Text written to the console (cputs); it has gone to stdout already.
+  virtual void console_text(const char* s) { (void)s; }
 };
 
 void platform_use(Backend* b);

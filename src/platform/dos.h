@@ -58,4 +58,7 @@ void cputs(const char* s);                       // text to the console (before 
 void input_mouse_at(int x, int y);               // absolute, screen pixels; the driver clamps
 void input_buttons(int bits);
 void input_key(uint16_t code);                   // scan code << 8 | character code
-void input_reset(void);                          // drop queued keys, pointer to start state
+void input_reset(void);                          // the services as at power-on: no keys queued,
+                                                 // driver as after a reset, rand() seed 1
+// The pointer range the driver holds (for a backend confining the system pointer).
+void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax);

@@ -7,7 +7,9 @@
 
 // A fresh headless machine: virtual clock at start ("YYYY-MM-DD HH:MM:SS",
 // nullptr for 1995-03-07 12:00:00), black screen, no input, mouse present.
-// Returns false when start cannot be read.
+// Everything goes back: the services, the script, the hooks, the time limit,
+// the sound log and the console. Returns false when start cannot be read
+// (the machine is then left as it was).
 bool headless_start(const char* start = nullptr);
 void headless_set_mouse_present(bool present);
 
@@ -28,6 +30,10 @@ const std::vector<std::string>& headless_sound_log(void);
 void headless_clear_sound_log(void);
 // The framebuffer (no pointer) as a 640 x 480 PNG in the game's palette.
 bool headless_write_png(const char* path);
+// How many `shot` lines could not write their picture.
+unsigned headless_failed_shots(void);
 // What the text console received (the console path prints there).
 const std::string& headless_console(void);
 void headless_console_input(const std::string& keys);
+// The console keyboard reads the process's real stdin instead (mibo-script).
+void headless_console_from_stdin(bool on);

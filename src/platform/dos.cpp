@@ -1,0 +1,261 @@
+// The machine services on top of whichever backend runs: a mouse driver
+// with its ranges and counted pointer, the BIOS key queue, the clocks, the
+// speaker and the run-time library's waits and random numbers.
+#include "platform/dos.h"
+
+#include <cstdio>
+#include <deque>
+
+#include "platform/backend.h"
+
+int16_t xm, ym, buton;
+
+static Backend* backend = nullptr;
+
+void platform_use(Backend* b) { backend = b; }
+Backend* platform_backend(void) { return backend; }
+
+namespace {
+
+// The driver's own view of the mouse. The pointer is shown while `shown`
+// is 0; a reset leaves it at -1, every hide counts it further down and a
+// show counts it back up, never above 0.
+struct MouseDriver {
+  int16_t x = 320, y = 240;
+  int16_t xmin = 0, xmax = 639, ymin = 0, ymax = 479;
+  int shown = -1;
+  int buttons = 0;          // as the hardware has them
+  bool reset_failed = false;
+};
+
+MouseDriver mouse;
+std::deque<uint16_t> keys;
+uint32_t rand_seed = 1;
+
+int16_t clamp16(int v, int lo, int hi) {
+  if (v < lo) v = lo;
+  if (v > hi) v = hi;
+  return (int16_t)v;
+}
+
+void keep_inside(void) {
+  mouse.x = clamp16(mouse.x, mouse.xmin, mouse.xmax);
+  mouse.y = clamp16(mouse.y, mouse.ymin, mouse.ymax);
+}
+
+void mouse_power_on(void) {
+  mouse.x = 320;
+  mouse.y = 240;
+  mouse.xmin = 0;
+  mouse.xmax = 639;
+  mouse.ymin = 0;
+  mouse.ymax = 479;
+  mouse.shown = -1;
+}
+
+void poll(PollKind kind) {
+  if (backend) backend->poll(kind);
+}
+
+void wait_us(uint64_t us) {
+  if (backend) backend->wait_until_us(backend->now_us() + us);
+}
+
+// The local date and time the wall clock stands at.
+struct Civil {
+  int year, month, day, hour, minute, second, hundredths;
+};
+
+Civil civil_now(void) {
+  int64_t ms = backend ? backend->wall_ms() : 0;
+  int64_t days = ms / 86400000;
+  int64_t in_day = ms % 86400000;
+  if (in_day < 0) {
+    in_day += 86400000;
+    days -= 1;
+  }
+  // Days since 1970-01-01 to a Gregorian date (era arithmetic, valid for
+  // every date the clock can show).
+  int64_t z = days + 719468;
+  int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  int64_t doe = z - era * 146097;
+  int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  int64_t mp = (5 * doy + 2) / 153;
+  Civil c;
+  c.day = (int)(doy - (153 * mp + 2) / 5 + 1);
+  c.month = (int)(mp < 10 ? mp + 3 : mp - 9);
+  c.year = (int)(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
+  c.hour = (int)(in_day / 3600000);
+  c.minute = (int)(in_day / 60000 % 60);
+  c.second = (int)(in_day / 1000 % 60);
+  c.hundredths = (int)(in_day % 1000 / 10);
+  return c;
+}
+
+uint8_t bcd(int v) { return (uint8_t)((v / 10) << 4 | (v % 10)); }
+
+}  // namespace
+
+namespace dos {
+
+int16_t mouse_reset(void) {
+  mouse_power_on();
+  bool present = backend && backend->has_mouse();
+  mouse.reset_failed = !present;
+  return present ? -1 : 0;
+}
+
+void mouse_show(void) {
+  if (mouse.shown < 0) mouse.shown++;
+}
+
+void mouse_hide(void) { mouse.shown--; }
+
+void mouse_read(void) {
+  poll(PollKind::mouse);
+  xm = mouse.x;
+  ym = mouse.y;
+  // Without a mouse nothing can press a button, whatever reaches the driver.
+  bool live = !mouse.reset_failed && backend && backend->has_mouse();
+  buton = (int16_t)(live ? (mouse.buttons & 7) : 0);
+}
+
+void mouse_move(int16_t x, int16_t y) {
+  mouse.x = x;
+  mouse.y = y;
+  keep_inside();
+}
+
+void mouse_xrange(int16_t min, int16_t max) {
+  if (min > max) {
+    int16_t t = min;
+    min = max;
+    max = t;
+  }
+  mouse.xmin = min;
+  mouse.xmax = max;
+  keep_inside();
+}
+
+void mouse_yrange(int16_t min, int16_t max) {
+  if (min > max) {
+    int16_t t = min;
+    min = max;
+    max = t;
+  }
+  mouse.ymin = min;
+  mouse.ymax = max;
+  keep_inside();
+}
+
+bool pointer_visible(void) { return mouse.shown >= 0 && !mouse.reset_failed; }
+int16_t pointer_x(void) { return mouse.x; }
+int16_t pointer_y(void) { return mouse.y; }
+
+int16_t kb_check(void) {
+  poll(PollKind::keyboard);
+  return keys.empty() ? 0 : 1;
+}
+
+uint16_t kb_read(void) {
+  // The game reads only after a check found a key; should one ever read an
+  // empty queue, it waits for a key as the BIOS does.
+  while (keys.empty()) poll(PollKind::keyboard);
+  uint16_t k = keys.front();
+  keys.pop_front();
+  return k;
+}
+
+void rtc_time(uint8_t* hour, uint8_t* min, uint8_t* sec) {
+  Civil c = civil_now();
+  *hour = bcd(c.hour);
+  *min = bcd(c.minute);
+  *sec = bcd(c.second);
+}
+
+void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
+  Civil c = civil_now();
+  int y = c.year % 100;
+  if (y < 0) y += 100;
+  *year = bcd(y);
+  *month = bcd(c.month);
+  *day = bcd(c.day);
+}
+
+void gettime(struct time* t) {
+  poll(PollKind::clock);
+  Civil c = civil_now();
+  t->ti_min = (unsigned char)c.minute;
+  t->ti_hour = (unsigned char)c.hour;
+  t->ti_hund = (unsigned char)c.hundredths;
+  t->ti_sec = (unsigned char)c.second;
+}
+
+void randomize(void) {
+  int64_t ms = backend ? backend->wall_ms() : 0;
+  int64_t s = ms / 1000;
+  if (ms < 0 && ms % 1000 != 0) s -= 1;
+  rand_seed = (uint32_t)(s & 0xFFFF);
+}
+
+int16_t rand(void) {
+  rand_seed = rand_seed * 22695477u + 1u;
+  return (int16_t)((rand_seed >> 16) & 0x7FFF);
+}
+
+void sound(int16_t hz) {
+  if (backend) backend->speaker(hz > 0 ? hz : 0);
+}
+
+void nosound(void) {
+  if (backend) backend->speaker(0);
+}
+
+void delay(int16_t ms) {
+  if (ms > 0) wait_us((uint64_t)ms * 1000);
+}
+
+void sleep(int16_t seconds) {
+  if (seconds > 0) wait_us((uint64_t)seconds * 1000000);
+}
+
+int getch(void) { return backend ? backend->console_getch() : -1; }
+
+void cputs(const char* s) {
+  std::fputs(s, stdout);
+  std::fflush(stdout);
+  if (backend) backend->console_text(s);
+}
+
+}  // namespace dos
+
+void input_mouse_at(int x, int y) {
+  mouse.x = clamp16(x, -32768, 32767);
+  mouse.y = clamp16(y, -32768, 32767);
+  keep_inside();
+}
+
+void input_buttons(int bits) { mouse.buttons = bits & 7; }
+
+void input_key(uint16_t code) {
+  // Bounded so that a key held down in a window the game is not reading
+  // cannot grow the queue without end; far above what a player types ahead.
+  if (keys.size() < 256) keys.push_back(code);
+}
+
+void input_reset(void) {
+  mouse_power_on();
+  mouse.buttons = 0;
+  mouse.reset_failed = false;
+  keys.clear();
+  rand_seed = 1;
+  xm = ym = buton = 0;
+}
+
+void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax) {
+  *xmin = mouse.xmin;
+  *xmax = mouse.xmax;
+  *ymin = mouse.ymin;
+  *ymax = mouse.ymax;
+}

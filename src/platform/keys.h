@@ -1,0 +1,37 @@
+// The keyboard as the BIOS reports it: characters of code page 437 with
+// the scan codes of a US enhanced keyboard. Shared by the backends, which
+// turn their own key events into these codes.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The code page 437 code of a Unicode character, or -1 when the code page
+// has none. Control characters give -1: typed text never carries them.
+int cp437_from_unicode(uint32_t cp);
+
+// Decodes UTF-8 text into code points. False on a malformed sequence.
+bool utf8_decode(const std::string& text, std::vector<uint32_t>* out);
+
+// The key word (scan code << 8 | character code) of a typed character of
+// code page 437. Characters the US layout has no key for get scan code 0,
+// as when typed on the numeric pad with Alt held.
+uint16_t key_of_char(uint8_t c);
+
+// The key word of a named key: enter, backspace, esc, tab, space, f1..f12,
+// up, down, left, right, home, end, pgup, pgdn, ins, del (any case).
+// False for an unknown name.
+bool key_of_name(const std::string& name, uint16_t* key);
+
+// Keys as a BIOS reports them, for the backends' key-down events.
+enum : uint16_t {
+  KEY_ENTER = 0x1C0D, KEY_BACKSPACE = 0x0E08, KEY_ESC = 0x011B, KEY_TAB = 0x0F09,
+  KEY_UP = 0x48E0, KEY_DOWN = 0x50E0, KEY_LEFT = 0x4BE0, KEY_RIGHT = 0x4DE0,
+  KEY_HOME = 0x47E0, KEY_END = 0x4FE0, KEY_PGUP = 0x49E0, KEY_PGDN = 0x51E0,
+  KEY_INS = 0x52E0, KEY_DEL = 0x53E0,
+};
+// Function key n (1..12): character 0 with its scan code.
+uint16_t key_function(int n);
+// A numeric-pad key with Num Lock off: character 0 and the pad's scan code
+// (7 Home 0x47 .. 3 PgDn 0x51, 0 Ins 0x52, . Del 0x53, 5 gives 0x4C).
+uint16_t key_keypad(int scan);

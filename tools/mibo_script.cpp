@@ -1,0 +1,122 @@
+// mibo-script: runs the whole game on the headless machine, fed by a script
+// of mouse moves, clicks and keys, taking pictures and state dumps on the
+// way. The same script from the same start gives the same files.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "platform/headless.h"
+#include "state_dump.h"
+#include "ui/main.h"
+
+static std::string sound_path;
+static bool output_failed = false;
+
+static void usage(void) {
+  std::fprintf(stderr,
+               "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
+               "[--no-mouse] SCRIPT\n");
+}
+
+static std::string absolute(const std::string& path) {
+  if (path.empty() || path[0] == '/') return path;
+  char buf[4096];
+  if (!getcwd(buf, sizeof buf)) return path;
+  return std::string(buf) + "/" + path;
+}
+
+static void write_sound_log(void) {
+  if (sound_path.empty()) return;
+  FILE* f = std::fopen(sound_path.c_str(), "wb");
+  if (!f) {
+    std::fprintf(stderr, "mibo-script: cannot write %s: %s\n", sound_path.c_str(), std::strerror(errno));
+    output_failed = true;
+    return;
+  }
+  for (const std::string& line : headless_sound_log()) std::fprintf(f, "%s\n", line.c_str());
+  if (std::fclose(f) != 0) output_failed = true;
+}
+
+static void on_dump(const char* path) {
+  if (!state_dump_write(path)) {
+    std::fprintf(stderr, "mibo-script: cannot write the state dump %s\n", path);
+    output_failed = true;
+  }
+}
+
+// The script ran out first: the game is stopped where it stands. A shot, a
+// dump or the sound log that could not be written makes it a failure (3).
+static void on_script_end(void) {
+  write_sound_log();
+  std::fflush(stdout);
+  std::exit(output_failed || headless_failed_shots() ? 3 : 0);
+}
+
+int main(int argc, char** argv) {
+  const char* start = nullptr;
+  std::string dir, script_path;
+  bool no_mouse = false;
+  for (int i = 1; i < argc; i++) {
+    std::string a = argv[i];
+    if ((a == "--start" || a == "--dir" || a == "--sound") && i + 1 < argc) {
+      const char* v = argv[++i];
+      if (a == "--start") start = v;
+      else if (a == "--dir") dir = v;
+      else sound_path = absolute(v);
+    } else if (a == "--no-mouse") {
+      no_mouse = true;
+    } else if (!a.empty() && a[0] == '-' && a != "-") {
+      std::fprintf(stderr, "mibo-script: unknown option %s\n", a.c_str());
+      usage();
+      return 2;
+    } else if (script_path.empty()) {
+      script_path = a;
+    } else {
+      usage();
+      return 2;
+    }
+  }
+  if (script_path.empty()) {
+    usage();
+    return 2;
+  }
+
+  std::ifstream in(script_path, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "mibo-script: cannot read %s\n", script_path.c_str());
+    return 2;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+
+  if (!headless_start(start)) {
+    std::fprintf(stderr, "mibo-script: --start wants \"YYYY-MM-DD HH:MM:SS\" (1980..2099), not \"%s\"\n",
+                 start);
+    usage();
+    return 2;
+  }
+  std::string err;
+  if (headless_script(text.str(), &err) != 0) {
+    std::fprintf(stderr, "mibo-script: %s: %s\n", script_path.c_str(), err.c_str());
+    return 2;
+  }
+  if (!dir.empty() && chdir(dir.c_str()) != 0) {
+    std::fprintf(stderr, "mibo-script: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
+    return 2;
+  }
+  headless_set_mouse_present(!no_mouse);
+  headless_console_from_stdin(true);
+  headless_on_dump(on_dump);
+  headless_on_script_end(on_script_end);
+
+  int status = mibo_main();
+  write_sound_log();
+  std::fflush(stdout);
+  return status;
+}
