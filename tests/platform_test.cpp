@@ -1,0 +1,632 @@
+// The machine services and the headless machine: the mouse driver, the key
+// codes, the virtual clock, the script and the outputs of a scripted run.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <sys/wait.h>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/headless.h"
+#include "platform/keys.h"
+#include "support.h"
+
+namespace {
+
+uint64_t now_us(void) { return platform_backend()->now_us(); }
+
+// Every key queued so far, as kb_read gives them.
+std::vector<uint16_t> drain_keys(void) {
+  std::vector<uint16_t> got;
+  while (dos::kb_check()) got.push_back(dos::kb_read());
+  return got;
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- mouse
+
+TEST(MouseDriver, ResetCentresHidesAndOpensTheWholeScreen) {
+  fresh_machine();
+  dos::mouse_xrange(10, 20);
+  dos::mouse_yrange(10, 20);
+  dos::mouse_show();
+  EXPECT_NE(dos::mouse_reset(), 0);
+  EXPECT_FALSE(dos::pointer_visible());
+  dos::mouse_read();
+  EXPECT_EQ(xm, 320);
+  EXPECT_EQ(ym, 240);
+  dos::mouse_move(5000, 5000);
+  EXPECT_EQ(dos::pointer_x(), 639);
+  EXPECT_EQ(dos::pointer_y(), 479);
+  dos::mouse_move(-5, -5);
+  EXPECT_EQ(dos::pointer_x(), 0);
+  EXPECT_EQ(dos::pointer_y(), 0);
+  dos::mouse_show();
+  EXPECT_TRUE(dos::pointer_visible());
+}
+
+TEST(MouseDriver, ShowAndHideNest) {
+  // 's' show, 'h' hide, each sequence starting right after a reset.
+  struct Case {
+    const char* calls;
+    bool visible;
+  } cases[] = {
+      {"", false},        {"s", true},        {"ss", true},     {"ssh", false},
+      {"sh", false},      {"shs", true},      {"shhs", false},  {"shhss", true},
+      {"hhss", false},    {"hhsss", true},    {"shshs", true},  {"shhhsss", true},
+  };
+  fresh_machine();
+  for (const Case& c : cases) {
+    dos::mouse_reset();
+    for (const char* p = c.calls; *p; p++) (*p == 's' ? dos::mouse_show : dos::mouse_hide)();
+    EXPECT_EQ(dos::pointer_visible(), c.visible) << "calls \"" << c.calls << "\"";
+  }
+}
+
+TEST(MouseDriver, PositionStaysInsideTheRange) {
+  struct Case {
+    const char* what;
+    int16_t x0, x1, y0, y1;  // as passed, perhaps reversed
+    int how;                  // 0 set position, 1 input from the backend, 2 range change only
+    int x, y;                 // position given (for 2: before the range is set)
+    int16_t want_x, want_y;
+  } cases[] = {
+      {"inside", 0, 630, 0, 465, 0, 100, 200, 100, 200},
+      {"set beyond the corner", 0, 630, 0, 465, 0, 639, 479, 630, 465},
+      {"input beyond the corner", 0, 630, 0, 465, 1, 639, 479, 630, 465},
+      {"input left of the board", 289, 584, 85, 380, 1, 10, 200, 289, 200},
+      {"set above the board", 289, 584, 85, 380, 0, 400, 3, 400, 85},
+      {"reversed ranges", 584, 289, 380, 85, 1, 600, 50, 584, 85},
+      {"reversed ranges, inside", 584, 289, 380, 85, 0, 300, 300, 300, 300},
+      {"range shrinks under the pointer", 289, 584, 85, 380, 2, 10, 470, 289, 380},
+      {"negative input", 0, 630, 0, 465, 1, -40, -1, 0, 0},
+      {"a range of one pixel", 300, 300, 200, 200, 1, 0, 479, 300, 200},
+  };
+  for (const Case& c : cases) {
+    fresh_machine();
+    dos::mouse_reset();
+    if (c.how == 2) dos::mouse_move((int16_t)c.x, (int16_t)c.y);
+    dos::mouse_xrange(c.x0, c.x1);
+    dos::mouse_yrange(c.y0, c.y1);
+    if (c.how == 0) dos::mouse_move((int16_t)c.x, (int16_t)c.y);
+    if (c.how == 1) input_mouse_at(c.x, c.y);
+    dos::mouse_read();
+    EXPECT_EQ(xm, c.want_x) << c.what;
+    EXPECT_EQ(ym, c.want_y) << c.what;
+  }
+}
+
+TEST(MouseDriver, ScriptedPointerIsClampedToo) {
+  fresh_machine();
+  dos::mouse_reset();
+  dos::mouse_xrange(0, 630);
+  dos::mouse_yrange(0, 465);
+  ASSERT_EQ(headless_script("move 700 -20\n"), 0);
+  dos::mouse_read();
+  EXPECT_EQ(xm, 630);
+  EXPECT_EQ(ym, 0);
+}
+
+TEST(MouseDriver, ButtonBitsFollowTheScript) {
+  fresh_machine();
+  dos::mouse_reset();
+  ASSERT_EQ(headless_script("down\nwait 10\nrdown\nwait 10\nup\nwait 10\nrup\n"), 0);
+  std::vector<int> seen;
+  for (int pass = 0; pass < 400; pass++) {
+    dos::mouse_read();
+    if (seen.empty() || seen.back() != buton) seen.push_back(buton);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 0}));
+}
+
+TEST(MouseDriver, WithoutAMouseNoButtonIsEverPressed) {
+  fresh_machine();
+  headless_set_mouse_present(false);
+  EXPECT_EQ(dos::mouse_reset(), 0);
+  dos::mouse_show();
+  EXPECT_FALSE(dos::pointer_visible());
+  ASSERT_EQ(headless_script("click 300 300\ndown\nrdown\n"), 0);
+  input_buttons(7);
+  for (int pass = 0; pass < 200; pass++) {
+    dos::mouse_read();
+    ASSERT_EQ(buton, 0) << "pass " << pass;
+  }
+}
+
+// ------------------------------------------------------------- keyboard
+
+TEST(Keyboard, ScriptKeysAndTypedTextGiveBiosCodes) {
+  struct Case {
+    const char* line;
+    std::vector<uint16_t> codes;
+  } cases[] = {
+      {"key a", {0x1E61}},
+      {"key A", {0x1E41}},
+      {"key q Q", {0x1071, 0x1051}},
+      {"key 1 ! 0", {0x0231, 0x0221, 0x0B30}},
+      {"key enter backspace esc tab space", {0x1C0D, 0x0E08, 0x011B, 0x0F09, 0x3920}},
+      {"key ENTER Esc", {0x1C0D, 0x011B}},
+      {"key f1 f10 f11 f12", {0x3B00, 0x4400, 0x8500, 0x8600}},
+      {"key up down left right", {0x48E0, 0x50E0, 0x4BE0, 0x4DE0}},
+      {"key home end pgup pgdn ins del", {0x47E0, 0x4FE0, 0x49E0, 0x51E0, 0x52E0, 0x53E0}},
+      {"key é", {0x0082}},
+      {"key / ?", {0x352F, 0x353F}},
+      {"type Ab c", {0x1E41, 0x3062, 0x3920, 0x2E63}},
+      {"type é£ü", {0x0082, 0x009C, 0x0081}},
+      {"type Ç ÿ", {0x0080, 0x3920, 0x0098}},
+      {"type ░αß■", {0x00B0, 0x00E0, 0x00E1, 0x00FE}},
+      {"type \xc2\xa0", {0x00FF}},                      // no-break space
+      {"type a\xe2\x82\xac" "b", {0x1E61, 0x3062}},     // the euro sign has no code: dropped
+      {"type \xe2\x82\xac", {}},
+      {"type #1 # not a comment", {0x0423, 0x0231, 0x3920, 0x0423, 0x3920, 0x316E, 0x186F,
+                                   0x1474, 0x3920, 0x1E61, 0x3920, 0x2E63, 0x186F, 0x326D,
+                                   0x326D, 0x1265, 0x316E, 0x1474}},
+      {"key x # the rest is a comment", {0x2D78}},
+  };
+  for (const Case& c : cases) {
+    fresh_machine();
+    std::string err;
+    ASSERT_EQ(headless_script(c.line, &err), 0) << c.line << ": " << err;
+    EXPECT_EQ(drain_keys(), c.codes) << c.line;
+  }
+}
+
+TEST(Keyboard, CheckLeavesTheKeyAndReadRemovesIt) {
+  fresh_machine();
+  EXPECT_EQ(dos::kb_check(), 0);
+  input_key(0x1E61);
+  input_key(0x3062);
+  EXPECT_NE(dos::kb_check(), 0);
+  EXPECT_NE(dos::kb_check(), 0);
+  EXPECT_EQ(dos::kb_read(), 0x1E61);
+  EXPECT_NE(dos::kb_check(), 0);
+  EXPECT_EQ(dos::kb_read(), 0x3062);
+  EXPECT_EQ(dos::kb_check(), 0);
+}
+
+TEST(Keyboard, ReadOnAnEmptyQueueWaitsForTheNextKey) {
+  fresh_machine();
+  ASSERT_EQ(headless_script("wait 300\nkey z\n"), 0);
+  EXPECT_EQ(dos::kb_read(), 0x2C7A);
+  EXPECT_EQ(now_us(), 300000u);
+}
+
+TEST(Keyboard, UnicodeToCodePage437) {
+  struct Case {
+    uint32_t cp;
+    int code;
+  } cases[] = {
+      {'A', 'A'},   {' ', ' '},   {'~', '~'},   {0x7F, -1},    {0x0A, -1},   {0x00C7, 0x80},
+      {0x00FC, 0x81}, {0x00E9, 0x82}, {0x00A3, 0x9C}, {0x20A7, 0x9E}, {0x0192, 0x9F},
+      {0x00BF, 0xA8}, {0x2310, 0xA9}, {0x2502, 0xB3}, {0x256C, 0xCE}, {0x2580, 0xDF},
+      {0x03A9, 0xEA}, {0x221A, 0xFB}, {0x00B2, 0xFD}, {0x00A0, 0xFF}, {0x20AC, -1},
+      {0x263A, -1},  {0x00E3, -1},  {0x1F600, -1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(cp437_from_unicode(c.cp), c.code) << std::hex << c.cp;
+}
+
+TEST(Keyboard, MalformedUtf8IsRefused) {
+  const char* bad[] = {"\xff", "\xc3", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "a\x80"};
+  std::vector<uint32_t> out;
+  for (const char* s : bad) EXPECT_FALSE(utf8_decode(s, &out)) << s;
+  ASSERT_TRUE(utf8_decode("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", &out));
+  EXPECT_EQ(out, (std::vector<uint32_t>{'a', 0xE9, 0x20AC, 0x1F600}));
+}
+
+// ---------------------------------------------------------------- clock
+
+TEST(VirtualClock, WaitsCostExactlyTheirLength) {
+  fresh_machine();
+  uint64_t t0 = now_us();
+  dos::delay(500);
+  EXPECT_EQ(now_us() - t0, 500000u);
+  dos::delay(10);
+  EXPECT_EQ(now_us() - t0, 510000u);
+  dos::sleep(5);
+  EXPECT_EQ(now_us() - t0, 5510000u);
+  dos::delay(0);
+  dos::delay(-20);
+  EXPECT_EQ(now_us() - t0, 5510000u);
+  EXPECT_EQ(headless_now_ms(), 5510u);
+}
+
+TEST(VirtualClock, AMainLoopPassCostsOneMillisecond) {
+  fresh_machine();
+  struct time t;
+  uint64_t t0 = now_us();
+  for (int pass = 0; pass < 1000; pass++) {
+    for (int k = 0; k < 8; k++) dos::mouse_read();
+    dos::kb_check();
+    dos::gettime(&t);
+  }
+  EXPECT_EQ(now_us() - t0, 1000u * 1000u);
+}
+
+TEST(VirtualClock, NeverGoesBackwards) {
+  fresh_machine();
+  dos::delay(100);
+  uint64_t t = now_us();
+  platform_backend()->wait_until_us(t - 50000);
+  EXPECT_EQ(now_us(), t);
+  platform_backend()->wait_until_us(0);
+  EXPECT_EQ(now_us(), t);
+}
+
+TEST(VirtualClock, BcdClockAndDateFromTheStart) {
+  struct Case {
+    const char* start;
+    int after_ms;
+    uint8_t h, mi, s, y, mo, d;
+    unsigned char ti_min, ti_hour, ti_hund, ti_sec;
+  } cases[] = {
+      {"1995-03-07 12:00:00", 0, 0x12, 0x00, 0x00, 0x95, 0x03, 0x07, 0, 12, 0, 0},
+      {"1995-03-07 12:00:00", 1234, 0x12, 0x00, 0x01, 0x95, 0x03, 0x07, 0, 12, 23, 1},
+      {"1995-03-07 09:59:59", 1000, 0x10, 0x00, 0x00, 0x95, 0x03, 0x07, 0, 10, 0, 0},
+      {"1999-12-31 23:59:59", 1500, 0x00, 0x00, 0x00, 0x00, 0x01, 0x01, 0, 0, 50, 0},
+      {"1996-02-28 23:59:59", 1000, 0x00, 0x00, 0x00, 0x96, 0x02, 0x29, 0, 0, 0, 0},
+      {"1995-02-28 23:59:59", 1000, 0x00, 0x00, 0x00, 0x95, 0x03, 0x01, 0, 0, 0, 0},
+      {"2000-02-29 18:45:31", 0, 0x18, 0x45, 0x31, 0x00, 0x02, 0x29, 45, 18, 0, 31},
+      {"2027-11-19 07:08:09", 30000, 0x07, 0x08, 0x39, 0x27, 0x11, 0x19, 8, 7, 0, 39},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(headless_start(c.start)) << c.start;
+    dos::delay((int16_t)c.after_ms);
+    uint8_t h, mi, s, y, mo, d;
+    dos::rtc_time(&h, &mi, &s);
+    dos::rtc_date(&y, &mo, &d);
+    std::string what = std::string(c.start) + " + " + std::to_string(c.after_ms) + " ms";
+    EXPECT_EQ(h, c.h) << what;
+    EXPECT_EQ(mi, c.mi) << what;
+    EXPECT_EQ(s, c.s) << what;
+    EXPECT_EQ(y, c.y) << what;
+    EXPECT_EQ(mo, c.mo) << what;
+    EXPECT_EQ(d, c.d) << what;
+    // gettime polls first, so it sees the clock 0.1 ms on: still the same hundredth.
+    struct time t;
+    dos::gettime(&t);
+    EXPECT_EQ(t.ti_min, c.ti_min) << what;
+    EXPECT_EQ(t.ti_hour, c.ti_hour) << what;
+    EXPECT_EQ(t.ti_hund, c.ti_hund) << what;
+    EXPECT_EQ(t.ti_sec, c.ti_sec) << what;
+  }
+}
+
+TEST(VirtualClock, UnreadableStartsAreRefused) {
+  const char* bad[] = {"1995-02-29 12:00:00", "1995-13-01 00:00:00", "1995-04-31 00:00:00",
+                       "1995-03-07 24:00:00", "1995-03-07 12:60:00", "1995-03-07 12:00:60",
+                       "1995-03-07",          "1995-03-07 12:00:00x", "yesterday",
+                       "",                    "1979-12-31 23:59:59", "1995-00-07 12:00:00"};
+  for (const char* s : bad) EXPECT_FALSE(headless_start(s)) << s;
+  EXPECT_TRUE(headless_start("2000-02-29 00:00:00"));
+}
+
+TEST(VirtualClock, RandomizeSeedsFromTheSecond) {
+  // Seconds since 1970 of 1995-03-07 12:00:00 are 794577600, low 16 bits 19136.
+  fresh_machine("1995-03-07 12:00:00");
+  std::vector<int16_t> first{dos::rand(), dos::rand(), dos::rand()};
+  EXPECT_EQ(first, (std::vector<int16_t>{346, 130, 10982}));  // seed 1 at power-on
+  dos::randomize();
+  std::vector<int16_t> a{dos::rand(), dos::rand(), dos::rand()};
+  EXPECT_EQ(a, (std::vector<int16_t>{7765, 2239, 10761}));
+  dos::delay(999);  // still within the same second
+  dos::randomize();
+  std::vector<int16_t> b{dos::rand(), dos::rand(), dos::rand()};
+  EXPECT_EQ(a, b);
+  dos::delay(1);
+  dos::randomize();
+  std::vector<int16_t> c{dos::rand(), dos::rand(), dos::rand()};
+  EXPECT_EQ(c, (std::vector<int16_t>{8112, 2023, 21612}));
+  for (int k = 0; k < 10000; k++) {
+    int16_t r = dos::rand();
+    ASSERT_GE(r, 0);
+    ASSERT_LE(r, 32767);
+  }
+}
+
+TEST(VirtualClock, TimeLimitFiresOnceWhenPassed) {
+  static int fired;
+  fired = 0;
+  fresh_machine();
+  headless_time_limit(1000, [] { fired++; });
+  dos::delay(1000);
+  EXPECT_EQ(fired, 0);
+  dos::mouse_read();
+  EXPECT_EQ(fired, 1);
+  dos::delay(5000);
+  EXPECT_EQ(fired, 1);
+}
+
+// --------------------------------------------------------------- script
+
+TEST(Script, UnreadableLinesAreNamedByNumber) {
+  struct Case {
+    const char* text;
+    int line;
+  } cases[] = {
+      {"wait\n", 1},
+      {"wait 10 20\n", 1},
+      {"wait -5\n", 1},
+      {"wait 1.5\n", 1},
+      {"move 10\n", 1},
+      {"move ten 20\n", 1},
+      {"click 1 2 3\n", 1},
+      {"# a comment\n\n   \nclick 1 2\nbogus\n", 5},
+      {"down\nup\ndown now\n", 3},
+      {"key\n", 1},
+      {"key a nosuchkey\n", 1},
+      {"key f13\n", 1},
+      {"key ab\n", 1},
+      {"key \xe2\x82\xac\n", 1},
+      {"type\n", 1},
+      {"wait 5\ntype \xff\n", 2},
+      {"shot\n", 1},
+      {"dump a.json b.json\n", 1},
+      {"Wait 5\n", 1},
+      {"wait 10 # ten\nmove 3 4 # there\r\nkey a\n\n# end\nclick\n", 6},
+  };
+  for (const Case& c : cases) {
+    fresh_machine();
+    std::string err;
+    EXPECT_EQ(headless_script(c.text, &err), c.line) << c.text;
+    EXPECT_NE(err.find("line " + std::to_string(c.line)), std::string::npos) << err;
+    // A script with a bad line is not taken in at all.
+    EXPECT_TRUE(headless_script_done()) << c.text;
+    EXPECT_TRUE(drain_keys().empty()) << c.text;
+  }
+  fresh_machine();
+  EXPECT_EQ(headless_script("# only words\n\nwait 10 # and a wait\nmove 1 2\r\n"), 0);
+}
+
+TEST(Script, LinesComeDueAfterTheirWaits) {
+  fresh_machine();
+  ASSERT_EQ(headless_script("key a\nwait 100\nkey b\nwait 50\nkey c\nwait 20\n"), 0);
+  std::vector<std::pair<uint16_t, uint64_t>> got;
+  while (!headless_script_done()) {
+    if (dos::kb_check()) got.push_back({dos::kb_read(), now_us()});
+  }
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].first, 0x1E61);
+  EXPECT_EQ(got[0].second, 100u);  // the first poll
+  EXPECT_EQ(got[1].first, 0x3062);
+  EXPECT_EQ(got[1].second, 100000u);
+  EXPECT_EQ(got[2].first, 0x2E63);
+  EXPECT_EQ(got[2].second, 150000u);
+  EXPECT_EQ(now_us(), 170000u);
+}
+
+TEST(Script, OnlyMouseAndKeyboardPollsCarryLinesOut) {
+  fresh_machine();
+  ASSERT_EQ(headless_script("wait 100\nkey a\nwait 100\nkey b\n"), 0);
+  dos::delay(500);
+  struct time t;
+  dos::gettime(&t);
+  EXPECT_FALSE(headless_script_done());
+  // Both lines are overdue: the next check carries them out together.
+  EXPECT_EQ(drain_keys(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+  EXPECT_TRUE(headless_script_done());
+}
+
+TEST(Script, ClickHoldsTheButtonFiftyMilliseconds) {
+  fresh_machine();
+  dos::mouse_reset();
+  ASSERT_EQ(headless_script("click 100 200\n"), 0);
+  dos::mouse_read();
+  EXPECT_EQ(xm, 100);
+  EXPECT_EQ(ym, 200);
+  EXPECT_EQ(buton, 1);
+  while (buton == 1) dos::mouse_read();
+  EXPECT_EQ(now_us(), 50000u);  // the first read once the up is due
+}
+
+TEST(Script, EndHookRunsOnceAfterTheTrailingWait) {
+  static int ends;
+  static uint64_t end_at;
+  ends = 0;
+  fresh_machine();
+  headless_on_script_end([] {
+    ends++;
+    end_at = platform_backend()->now_us();
+  });
+  ASSERT_EQ(headless_script("key a\nwait 250\n"), 0);
+  for (int k = 0; k < 5000; k++) dos::kb_check();
+  EXPECT_EQ(ends, 1);
+  EXPECT_EQ(end_at, 250000u);
+  // More lines start where the last wait ended, and end once more.
+  ASSERT_EQ(headless_script("wait 10\nkey b\n"), 0);
+  dos::delay(100);
+  dos::kb_check();
+  EXPECT_EQ(ends, 2);
+}
+
+TEST(Script, AppendedLinesFollowAPendingWait) {
+  fresh_machine();
+  ASSERT_EQ(headless_script("wait 300\n"), 0);
+  ASSERT_EQ(headless_script("key a\n"), 0);
+  dos::delay(299);
+  EXPECT_EQ(dos::kb_check(), 0);
+  dos::delay(1);
+  EXPECT_NE(dos::kb_check(), 0);
+}
+
+TEST(Script, FreshMachineForgetsTheScript) {
+  fresh_machine();
+  ASSERT_EQ(headless_script("wait 100\nkey a\n"), 0);
+  fresh_machine();
+  EXPECT_TRUE(headless_script_done());
+  dos::delay(200);
+  EXPECT_EQ(dos::kb_check(), 0);
+}
+
+TEST(Script, DumpLineCallsTheHook) {
+  static std::vector<std::string> dumps;
+  dumps.clear();
+  fresh_machine();
+  headless_on_dump([](const char* path) { dumps.push_back(path); });
+  ASSERT_EQ(headless_script("dump one.json\nwait 5\ndump two.json\n"), 0);
+  for (int k = 0; k < 100; k++) dos::mouse_read();
+  EXPECT_EQ(dumps, (std::vector<std::string>{"one.json", "two.json"}));
+}
+
+// ------------------------------------------------------ sound and outputs
+
+TEST(Speaker, LogsEveryEventInVirtualMilliseconds) {
+  fresh_machine();
+  dos::sound(440);
+  dos::delay(100);
+  dos::nosound();
+  dos::delay(33);
+  for (int k = 0; k < 7; k++) dos::mouse_read();  // 0.7 ms: still 133
+  dos::sound(2000);
+  dos::delay(1);
+  dos::sound(30);
+  dos::sound(0);
+  EXPECT_EQ(sound_log(), (std::vector<std::string>{"0 sound 440", "100 nosound", "133 sound 2000",
+                                                   "134 sound 30", "134 nosound"}));
+  headless_clear_sound_log();
+  EXPECT_TRUE(sound_log().empty());
+}
+
+TEST(Console, TextIsCapturedAndKeysComeFromTheGivenInput) {
+  fresh_machine();
+  dos::cputs("Graphics error: none\n");
+  dos::cputs("Press any key to halt:");
+  EXPECT_EQ(headless_console(), "Graphics error: none\nPress any key to halt:");
+  headless_console_input("xy");
+  EXPECT_EQ(dos::getch(), 'x');
+  EXPECT_EQ(dos::getch(), 'y');
+  EXPECT_EQ(dos::getch(), -1);
+  fresh_machine();
+  EXPECT_EQ(headless_console(), "");
+}
+
+TEST(Picture, PngHoldsTheFramebufferInThePalette) {
+  fresh_machine();
+  setfillstyle(1, 4);
+  bar(10, 20, 29, 39);
+  putpixel(639, 479, 14);
+  dos::mouse_reset();
+  dos::mouse_show();  // the pointer never goes into the picture
+  std::string dir = temp_dir("png");
+  std::string a = dir + "/a.png", b = dir + "/b.png";
+  ASSERT_TRUE(headless_write_png(a.c_str()));
+  ASSERT_TRUE(headless_write_png(b.c_str()));
+  EXPECT_EQ(read_file(a), read_file(b));
+
+  png_image img;
+  std::memset(&img, 0, sizeof img);
+  img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&img, a.c_str()));
+  EXPECT_EQ(img.width, 640u);
+  EXPECT_EQ(img.height, 480u);
+  img.format = PNG_FORMAT_RGB;
+  std::vector<uint8_t> rgb(PNG_IMAGE_SIZE(img));
+  ASSERT_TRUE(png_image_finish_read(&img, nullptr, rgb.data(), 0, nullptr));
+  const uint8_t* fb = gfx_framebuffer();
+  int wrong = 0;
+  for (int i = 0; i < 640 * 480; i++) {
+    uint32_t c = gfx_palette[fb[i] & 15];
+    if (rgb[3 * i] != (c >> 16 & 255) || rgb[3 * i + 1] != (c >> 8 & 255) || rgb[3 * i + 2] != (c & 255))
+      wrong++;
+  }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(rgb[3 * (25 * 640 + 15)], 0xAA);      // red bar
+  EXPECT_EQ(rgb[3 * (479 * 640 + 639) + 2], 0x55);  // yellow corner pixel
+  EXPECT_EQ(rgb[3 * (240 * 640 + 320)], 0);         // black under the pointer
+
+  putpixel(0, 0, 15);
+  ASSERT_TRUE(headless_write_png(b.c_str()));
+  EXPECT_NE(read_file(a), read_file(b));
+  EXPECT_FALSE(headless_write_png((dir + "/no/such/folder.png").c_str()));
+}
+
+// ------------------------------------------------------------ mibo-script
+
+namespace {
+
+struct ScriptRun {
+  int status;
+  std::string err;
+};
+
+ScriptRun mibo_script(const std::string& args, const std::string& dir) {
+  std::string err = dir + "/stderr.txt";
+  std::string cmd = "cd '" + dir + "' && " MIBO_SCRIPT " " + args + " </dev/null >/dev/null 2>'" + err + "'";
+  int rc = std::system(cmd.c_str());
+  return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(err)};
+}
+
+void write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+}  // namespace
+
+TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
+  std::string dir = temp_dir("script-errors");
+  write(dir + "/bad.txt", "wait 10\nmove 1 2\nfly away\n");
+  write(dir + "/good.txt", "wait 10\n");
+  struct Case {
+    std::string args;
+    std::string message;
+  } cases[] = {
+      {"bad.txt", "line 3"},
+      {"", "usage"},
+      {"good.txt good.txt", "usage"},
+      {"--frobnicate good.txt", "usage"},
+      {"--start 1995-03-07 good.txt", "usage"},
+      {"--start '1995-02-30 10:00:00' good.txt", "1995-02-30"},
+      {"missing.txt", "missing.txt"},
+      {"--dir no-such-folder good.txt", "no-such-folder"},
+  };
+  for (const Case& c : cases) {
+    ScriptRun r = mibo_script(c.args, dir);
+    EXPECT_EQ(r.status, 2) << c.args;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+}
+
+TEST(MiboScript, SameScriptSameFiles) {
+  std::string dir = temp_dir("script-twice");
+  std::string score = std::string(MIBO_SOURCE_DIR) + "/data/score.dat";
+  write(dir + "/play.txt",
+        "wait 1200\nmove 400 300\nshot s.png\ndump s.json\nclick 305 101\nwait 400\n"
+        "click 338 134\nwait 3000\nkey s\nwait 800\nshot t.png\ndump t.json\n");
+  std::string outputs[2][5];
+  for (int run = 0; run < 2; run++) {
+    std::string sub = dir + "/run" + std::to_string(run);
+    ASSERT_EQ(std::system(("mkdir -p '" + sub + "' && (cp '" + score + "' '" + sub + "/' 2>/dev/null || true)").c_str()), 0);
+    // Relative paths of the script and the sound log are taken before entering --dir.
+    ScriptRun r = mibo_script("--dir run" + std::to_string(run) + " --sound snd" + std::to_string(run) +
+                            ".log --start '1995-03-07 12:00:00' play.txt",
+                        dir);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const char* names[] = {"s.png", "s.json", "t.png", "t.json"};
+    for (int k = 0; k < 4; k++) {
+      outputs[run][k] = read_file(sub + "/" + names[k]);
+      EXPECT_FALSE(outputs[run][k].empty()) << names[k];
+    }
+    outputs[run][4] = read_file(dir + "/snd" + std::to_string(run) + ".log");
+  }
+  for (int k = 0; k < 5; k++) EXPECT_TRUE(outputs[0][k] == outputs[1][k]) << "output " << k << " differs";
+  EXPECT_TRUE(outputs[0][1] != outputs[0][3]) << "the clock stood still between the dumps";
+  EXPECT_EQ(outputs[0][1].rfind("{\"t\":", 0), 0u) << outputs[0][1];
+  EXPECT_NE(outputs[0][1].find("\"pointer\":{\"x\":400,\"y\":300,\"visible\":"), std::string::npos)
+      << outputs[0][1];
+}
