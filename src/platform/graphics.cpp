@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/backend.h"
 
@@ -239,7 +240,11 @@ void draw_fillellipse(long long cx, long long cy, long long rx, long long ry, ui
 // The interior of a polygon, even-odd rule, pixel centres on or inside the
 // crossings of each row. The border is drawn afterwards by the caller.
 void fill_polygon(int n, const int* p, uint8_t c) {
-  static double xs[256];
+  // Crossings of one row; grows only for a polygon with more corners than
+  // any before it.
+  static std::vector<double> crossings(16);
+  if ((int)crossings.size() < n) crossings.resize((size_t)n);
+  double* xs = crossings.data();
   long long ymin = p[1], ymax = p[1];
   for (int i = 1; i < n; i++) {
     if (p[2 * i + 1] < ymin) ymin = p[2 * i + 1];
@@ -247,11 +252,10 @@ void fill_polygon(int n, const int* p, uint8_t c) {
   }
   if (ymin < 0) ymin = 0;
   if (ymax > SCREEN_H - 1) ymax = SCREEN_H - 1;
-  int edges = n > 256 ? 256 : n;  // the game never passes more than 5
   for (long long y = ymin; y <= ymax; y++) {
     int k = 0;
-    for (int i = 0; i < edges; i++) {
-      int j = (i + 1) % edges;
+    for (int i = 0; i < n; i++) {
+      int j = (i + 1) % n;
       long long xa = p[2 * i], ya = p[2 * i + 1], xb = p[2 * j], yb = p[2 * j + 1];
       if (ya == yb) continue;
       if (ya > yb) {
@@ -492,7 +496,8 @@ bool image_dims(int left, int top, int right, int bottom, unsigned long long* w,
   long long t = top < bottom ? top : bottom, b = top < bottom ? bottom : top;
   *w = (unsigned long long)(r - l + 1);
   *h = (unsigned long long)(b - t + 1);
-  return *w * *h <= 0xFFFFFFFFull - kHeader;
+  // Beyond what the result of imagesize can count, nothing is saved.
+  return *w <= (0xFFFFFFFFull - kHeader) / *h;
 }
 }  // namespace
 
