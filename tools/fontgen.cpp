@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -82,9 +83,12 @@ int main(int argc, char** argv) {
     for (const auto& m : moves) std::memcpy(glyphs[m[0]], patch[m[1]], kHeight);
   }
 
-  FILE* out = std::fopen(argv[2], "w");
+  // The table is written beside its place and moved there when complete, so
+  // a failed run never leaves a half-written table behind.
+  std::string part = std::string(argv[2]) + ".part";
+  FILE* out = std::fopen(part.c_str(), "w");
   if (!out) {
-    std::fprintf(stderr, "fontgen: cannot write %s\n", argv[2]);
+    std::fprintf(stderr, "fontgen: cannot write %s\n", part.c_str());
     return 1;
   }
   std::fprintf(out,
@@ -99,7 +103,9 @@ int main(int argc, char** argv) {
     std::fprintf(out, "},  // 0x%02x\n", g);
   }
   std::fprintf(out, "};\n");
-  if (std::fclose(out) != 0) {
+  bool failed = std::ferror(out) != 0;
+  if (std::fclose(out) != 0 || failed || std::rename(part.c_str(), argv[2]) != 0) {
+    std::remove(part.c_str());
     std::fprintf(stderr, "fontgen: cannot finish %s\n", argv[2]);
     return 1;
   }

@@ -183,8 +183,8 @@ struct EllipseRows {
 
   EllipseRows(long long rx_, long long ry_) : rx(rx_), ry(ry_) {
     exact = rx <= 20000 && ry <= 20000;
-    a = (2 * ry + 1) * (2 * ry + 1);
-    b = (2 * rx + 1) * (2 * rx + 1);
+    a = exact ? (2 * ry + 1) * (2 * ry + 1) : 0;
+    b = exact ? (2 * rx + 1) * (2 * rx + 1) : 0;
   }
   bool inside(long long dx, long long dy) const {
     return 4 * dx * dx * a + 4 * dy * dy * b <= a * b;
