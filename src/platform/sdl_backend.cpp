@@ -1,0 +1,484 @@
+// The window backend. The game busy-polls the way it did on the PC; this
+// backend keeps the window alive from inside those polls and waits: it
+// pumps the events, presents the picture when it changed (at most about 60
+// times a second), blocks in the event wait until a delay's deadline, and
+// dozes a millisecond at a time once the polls find nothing to do, so an
+// idle game costs next to no processor time.
+#include "platform/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "platform/keys.h"
+
+namespace {
+
+const uint64_t FRAME_US = 16667;     // at most 60 presents a second
+const int IDLE_POLLS = 50;           // empty polls before the polls start dozing
+const uint64_t PUMP_EVERY_US = 8000; // a dozing game looks at its events this often (twice
+                                     // as long apart once idle for a second)
+const uint64_t DEEP_IDLE_US = 1000000; // a second without input: doze 2 ms at a time
+const uint64_t MIN_CLICK_US = 40000; // a press the game has seen lasts this long at least
+const int AUDIO_RATE = 48000;
+const int16_t AUDIO_LEVEL = 3000;
+
+// The game's own pointer: 'X' black outline, '.' white, the tip at (0, 0).
+const char* const arrow[] = {
+    "X",
+    "XX",
+    "X.X",
+    "X..X",
+    "X...X",
+    "X....X",
+    "X.....X",
+    "X......X",
+    "X.......X",
+    "X........X",
+    "X.....XXXXX",
+    "X..X..X",
+    "X.X X..X",
+    "XX  X..X",
+    "X    X..X",
+    "     X..X",
+    "      XX",
+};
+const int ARROW_ROWS = (int)(sizeof arrow / sizeof arrow[0]);
+
+std::atomic<int> tone_hz{0};
+
+// The speaker: a square wave at the current tone, silence between tones.
+void SDLCALL audio_fill(void*, Uint8* stream, int len) {
+  static double phase = 0;
+  int16_t* out = (int16_t*)stream;
+  int n = len / (int)sizeof(int16_t);
+  int hz = tone_hz.load(std::memory_order_relaxed);
+  if (hz <= 0) {
+    std::memset(stream, 0, (size_t)len);
+    phase = 0;
+    return;
+  }
+  double step = (double)hz / AUDIO_RATE;
+  for (int i = 0; i < n; i++) {
+    out[i] = phase < 0.5 ? AUDIO_LEVEL : (int16_t)-AUDIO_LEVEL;
+    phase += step;
+    if (phase >= 1) phase -= 1;
+  }
+}
+
+struct Window : Backend {
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  SDL_AudioDeviceID audio = 0;
+  char error[512] = "";
+
+  // What is on the glass.
+  bool picture_changed = true;
+  uint64_t last_present_us = 0;
+  int shown_x = -1, shown_y = -1;
+  bool shown_pointer = false;
+  int idle_polls = 0;
+  uint64_t last_event_us = 0;
+  uint64_t last_pump_us = 0;
+
+  // The mouse buttons as the system reports them, and the releases held
+  // back so that the game sees even the quickest click.
+  int buttons = 0;
+  int held_release = 0;
+  uint64_t first_seen_us[3] = {0, 0, 0};
+
+  uint64_t now_us() override {
+    return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now() - started)
+        .count();
+  }
+
+  int64_t wall_ms() override {
+    auto sys = std::chrono::system_clock::now();
+    int64_t utc_ms =
+        (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+    std::time_t secs = (std::time_t)(utc_ms / 1000);
+    std::tm local;
+    localtime_r(&secs, &local);
+    return utc_ms + (int64_t)local.tm_gmtoff * 1000;
+  }
+
+  bool has_mouse() override { return true; }
+
+  int console_getch() override {
+    std::fflush(stdout);
+    int c = std::getchar();
+    return c == EOF ? -1 : c;
+  }
+
+  void speaker(int hz) override { tone_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
+
+  bool open_screen(const char** err) override {
+    if (window) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (!init_video()) {
+      shut();
+      *err = error;
+      return false;
+    }
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      // Leave room for the window's frame and title bar.
+      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
+    }
+    window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
+                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!window) return fail(err);
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) return fail(err);
+    SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
+                                SCREEN_H);
+    if (!texture) return fail(err);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    open_audio();
+    picture_changed = true;
+    present();
+    return true;
+  }
+
+  // SDL would fall back on its drivers that draw nowhere when there is no
+  // display; the game needs one the player can see, unless a driver was
+  // asked for by name (SDL_VIDEODRIVER).
+  bool init_video() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      std::snprintf(error, sizeof error, "%s", SDL_GetError());
+      return false;
+    }
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+      const char* name = SDL_GetVideoDriver(i);
+      if (!name || !std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy") || !std::strcmp(name, "evdev"))
+        continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      if (!why.empty()) why += "; ";
+      why += std::string(name) + ": " + SDL_GetError();
+    }
+    if (why.empty()) why = "SDL has no video driver for a desktop window";
+    std::snprintf(error, sizeof error, "no display for the window (%s)", why.c_str());
+    return false;
+  }
+
+  // Without a sound card the game stays silent; its timing does not change.
+  void open_audio() {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 512;
+    want.callback = audio_fill;
+    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (audio == 0) {
+      SDL_QuitSubSystem(SDL_INIT_AUDIO);
+      return;
+    }
+    SDL_PauseAudioDevice(audio, 0);
+  }
+
+  bool fail(const char** err) {
+    std::snprintf(error, sizeof error, "%s", SDL_GetError()[0] ? SDL_GetError() : "no window can be opened");
+    shut();
+    *err = error;
+    return false;
+  }
+
+  void shut() {
+    if (audio) SDL_CloseAudioDevice(audio);
+    audio = 0;
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+  }
+
+  void close_screen() override { shut(); }
+
+  // The player closed the window: the game ends here, as cleanly as Quit
+  // would leave the machine.
+  [[noreturn]] void closed() {
+    tone_hz.store(0);
+    shut();
+    std::fflush(stdout);
+    std::exit(0);
+  }
+
+  void button(int bit, bool down, int x, int y) {
+    input_mouse_at(x, y);
+    if (down) {
+      buttons |= bit;
+      held_release &= ~bit;
+      first_seen_us[bit == 1 ? 0 : bit == 2 ? 1 : 2] = 0;
+    } else if (buttons & bit) {
+      held_release |= bit;
+    }
+    release_due();
+  }
+
+  // Lets go of the buttons whose press the game has had time to see.
+  void release_due() {
+    uint64_t now = now_us();
+    for (int k = 0; k < 3; k++) {
+      int bit = 1 << k;
+      if ((held_release & bit) && first_seen_us[k] != 0 && now - first_seen_us[k] >= MIN_CLICK_US) {
+        buttons &= ~bit;
+        held_release &= ~bit;
+      }
+    }
+    input_buttons(buttons);
+  }
+
+  void key_down(const SDL_KeyboardEvent& k) {
+    SDL_Keycode sym = k.keysym.sym;
+    Uint16 mod = k.keysym.mod;
+    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+      if (!k.repeat) {
+        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        picture_changed = true;
+      }
+      return;
+    }
+    bool numlock = (mod & KMOD_NUM) != 0;
+    switch (sym) {
+      case SDLK_RETURN: input_key(KEY_ENTER); return;
+      case SDLK_KP_ENTER: input_key(0xE00D); return;
+      case SDLK_BACKSPACE: input_key(KEY_BACKSPACE); return;
+      case SDLK_TAB: input_key(KEY_TAB); return;
+      case SDLK_ESCAPE: input_key(KEY_ESC); return;
+      case SDLK_UP: input_key(KEY_UP); return;
+      case SDLK_DOWN: input_key(KEY_DOWN); return;
+      case SDLK_LEFT: input_key(KEY_LEFT); return;
+      case SDLK_RIGHT: input_key(KEY_RIGHT); return;
+      case SDLK_HOME: input_key(KEY_HOME); return;
+      case SDLK_END: input_key(KEY_END); return;
+      case SDLK_PAGEUP: input_key(KEY_PGUP); return;
+      case SDLK_PAGEDOWN: input_key(KEY_PGDN); return;
+      case SDLK_INSERT: input_key(KEY_INS); return;
+      case SDLK_DELETE: input_key(KEY_DEL); return;
+      default: break;
+    }
+    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
+      input_key(key_function(sym - SDLK_F1 + 1));
+      return;
+    }
+    if (!numlock) {
+      // The numeric pad without Num Lock: its editing keys, character 0.
+      static const struct { SDL_Keycode sym; int scan; } pad[] = {
+          {SDLK_KP_7, 0x47}, {SDLK_KP_8, 0x48}, {SDLK_KP_9, 0x49}, {SDLK_KP_4, 0x4B},
+          {SDLK_KP_5, 0x4C}, {SDLK_KP_6, 0x4D}, {SDLK_KP_1, 0x4F}, {SDLK_KP_2, 0x50},
+          {SDLK_KP_3, 0x51}, {SDLK_KP_0, 0x52}, {SDLK_KP_PERIOD, 0x53},
+      };
+      for (const auto& p : pad)
+        if (sym == p.sym) {
+          input_key(key_keypad(p.scan));
+          return;
+        }
+    }
+  }
+
+  void text(const char* utf8) {
+    std::vector<uint32_t> cps;
+    if (!utf8_decode(utf8, &cps)) return;
+    for (uint32_t cp : cps) {
+      int c = cp437_from_unicode(cp);
+      if (c >= 0) input_key(key_of_char((uint8_t)c));
+    }
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        closed();
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
+        picture_changed = true;
+        break;
+      case SDL_MOUSEMOTION:
+        input_mouse_at(e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                         : 0;
+        if (bit) button(bit, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+        break;
+      }
+      case SDL_KEYDOWN:
+        key_down(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        text(e.text.text);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        picture_changed = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Events waiting now; true when there were any.
+  bool pump() {
+    bool any = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      handle(e);
+      any = true;
+    }
+    if (any) last_event_us = now_us();
+    return any;
+  }
+
+  bool pointer_moved() const {
+    bool vis = dos::pointer_visible();
+    return vis != shown_pointer || (vis && (dos::pointer_x() != shown_x || dos::pointer_y() != shown_y));
+  }
+
+  // Whether a present is owed, and when it may happen.
+  bool owed() {
+    if (gfx_take_dirty()) picture_changed = true;
+    return picture_changed || pointer_moved();
+  }
+
+  // Presents when the picture or the pointer changed and a frame's time has
+  // gone by since the last present; true when it presented.
+  bool present_if_due() {
+    if (!owed()) return false;
+    if (now_us() - last_present_us < FRAME_US) return false;
+    present();
+    return true;
+  }
+
+  void present() {
+    if (!texture) return;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    const uint8_t* fb = gfx_framebuffer();
+    for (int y = 0; y < SCREEN_H; y++) {
+      uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
+      const uint8_t* src = fb + y * SCREEN_W;
+      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+    }
+    shown_pointer = dos::pointer_visible();
+    shown_x = dos::pointer_x();
+    shown_y = dos::pointer_y();
+    if (shown_pointer) {
+      for (int r = 0; r < ARROW_ROWS; r++) {
+        int y = shown_y + r;
+        if (y < 0 || y >= SCREEN_H) continue;
+        uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
+        for (int c = 0; arrow[r][c]; c++) {
+          int x = shown_x + c;
+          if (x < 0 || x >= SCREEN_W || arrow[r][c] == ' ') continue;
+          row[x] = arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+      }
+    }
+    SDL_UnlockTexture(texture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    picture_changed = false;
+    last_present_us = now_us();
+  }
+
+  void poll(PollKind kind) override {
+    if (!window) return;
+    bool busy;
+    if (idle_polls >= IDLE_POLLS) {
+      // Nothing has happened for a while: doze a millisecond, and look at
+      // the window's events only every few dozes, for asking the display
+      // costs more than the doze itself.
+      uint64_t now = now_us();
+      bool deep = now - last_event_us > DEEP_IDLE_US;
+      std::this_thread::sleep_for(std::chrono::microseconds(deep ? 2000 : 1000));
+      now = now_us();
+      busy = false;
+      if (now - last_pump_us >= (deep ? 2 * PUMP_EVERY_US : PUMP_EVERY_US)) {
+        last_pump_us = now;
+        busy = pump();
+      }
+    } else {
+      busy = pump();
+    }
+    if (kind == PollKind::mouse) {
+      // The read that follows sees the buttons as they stand now.
+      uint64_t now = now_us();
+      for (int k = 0; k < 3; k++)
+        if ((buttons & (1 << k)) && first_seen_us[k] == 0) first_seen_us[k] = now ? now : 1;
+      if (held_release) release_due();
+    }
+    if (present_if_due()) busy = true;
+    if (busy) idle_polls = 0;
+    else if (idle_polls < IDLE_POLLS)
+      idle_polls++;
+  }
+
+  void wait_until_us(uint64_t t) override {
+    for (;;) {
+      uint64_t now = now_us();
+      if (now >= t) return;
+      if (!window) {
+        std::this_thread::sleep_for(std::chrono::microseconds(t - now));
+        continue;
+      }
+      pump();
+      if (held_release) release_due();
+      present_if_due();
+      now = now_us();
+      if (now >= t) return;
+      uint64_t until = t;
+      if (owed() && last_present_us + FRAME_US < until) until = last_present_us + FRAME_US;
+      if (until <= now) continue;
+      uint64_t ms = (until - now) / 1000;
+      if (ms == 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        continue;
+      }
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, (int)ms)) handle(e);
+    }
+  }
+};
+
+Window the_window;
+
+}  // namespace
+
+Backend* sdl_backend(void) { return &the_window; }

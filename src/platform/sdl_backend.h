@@ -1,0 +1,9 @@
+// The window backend: the picture in a desktop window, the system's mouse
+// and keyboard, the speaker through the sound card.
+#pragma once
+
+struct Backend;
+
+// The one window backend, ready for platform_use(). The window itself opens
+// with initgraph and closes with closegraph.
+Backend* sdl_backend(void);

@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# The window program on a virtual X display: the screen appears scaled in
+# its window, a click reaches the game, "q" ends it with status 0, and with
+# no display at all it says so on the console and ends with status 1.
+#
+#   tests/window/run.sh MIBO_BINARY OUTDIR
+#
+# Needs Xvfb (xvfb), xdotool, xwd (x11-apps), xwininfo (x11-utils) and
+# convert (imagemagick). The screenshots are left in OUTDIR.
+set -u
+
+mibo=${1:?usage: run.sh MIBO_BINARY OUTDIR}
+out=${2:?usage: run.sh MIBO_BINARY OUTDIR}
+here=$(cd "$(dirname "$0")" && pwd)
+score="$here/../../data/score.dat"
+case $mibo in /*) ;; *) mibo="$PWD/$mibo" ;; esac
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+die() { echo "FAIL: $*" >&2; exit 1; }
+
+for tool in Xvfb xdotool xwd xwininfo convert od; do
+  command -v "$tool" >/dev/null || die "$tool is missing (packages: xvfb xdotool x11-apps x11-utils imagemagick)"
+done
+[ -x "$mibo" ] || die "no program at $mibo"
+[ -f "$score" ] || die "the shipped score table $score is missing"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
+xvfb_pid=
+mibo_pid=
+cleanup() {
+  [ -n "$mibo_pid" ] && kill "$mibo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A display number nobody uses; if another server takes it first, the next.
+display=
+for n in $(seq 91 160); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    if xwininfo -root -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+done
+[ -n "$display" ] || die "no virtual display could be started: $(cat "$work/xvfb.log")"
+export DISPLAY=$display
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+# A sanitized build reports the display libraries' own leftovers at exit.
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+
+mkdir "$work/run"
+cp "$score" "$work/run/score.dat"
+(cd "$work/run" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
+mibo_pid=$!
+
+# The window, once it is mapped.
+geometry=
+for _ in $(seq 100); do
+  info=$(xwininfo -name MIBO 2>/dev/null) && { geometry=$info; break; }
+  kill -0 "$mibo_pid" 2>/dev/null || break
+  sleep 0.1
+done
+[ -n "$geometry" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
+field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
+wx=$(field "Absolute upper-left X")
+wy=$(field "Absolute upper-left Y")
+ww=$(field "Width")
+wh=$(field "Height")
+window=$(xdotool search --name '^MIBO$' | head -1)
+echo "window $window at $wx,$wy size ${ww}x$wh"
+
+# The picture fills the window by a whole factor, centred.
+scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
+[ "$scale" -ge 1 ] || die "the window (${ww}x$wh) is smaller than the picture"
+ox=$(((ww - 640 * scale) / 2))
+oy=$(((wh - 480 * scale) / 2))
+
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+# The colour of game pixel (x, y) in a screenshot, as rrggbb.
+pixel() {
+  local px=$((wx + ox + $2 * scale + scale / 2)) py=$((wy + oy + $3 * scale + scale / 2))
+  convert "$1" -crop "1x1+$px+$py" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
+}
+# The bytes of a game box (l, t, r, b) in a screenshot.
+region() {
+  local l=$((wx + ox + $2 * scale)) t=$((wy + oy + $3 * scale))
+  local w=$((($4 - $2 + 1) * scale)) h=$((($5 - $3 + 1) * scale))
+  convert "$1" -crop "${w}x$h+$l+$t" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
+}
+expect_pixel() {  # shot x y colour what
+  local got
+  got=$(pixel "$1" "$2" "$3")
+  [ "$got" = "$4" ] || fail "$5 at ($2, $3): $got, not $4"
+}
+
+# The start-up drawing has settled once the clock has ticked.
+sleep 2
+shot "$out/window.png"
+kill -0 "$mibo_pid" 2>/dev/null || die "the program ended at start; stdout: $(cat "$work/stdout")"
+grey=aaaaaa
+black=000000
+expect_pixel "$out/window.png" 20 250 $grey "the light grey face, left"
+expect_pixel "$out/window.png" 170 250 $grey "the light grey face between the panels"
+expect_pixel "$out/window.png" 400 415 $grey "the light grey face under the play panel"
+expect_pixel "$out/window.png" 200 300 $black "the black play panel, left of the maker's name"
+expect_pixel "$out/window.png" 598 200 $black "the black play panel, right of the board"
+expect_pixel "$out/window.png" 400 395 $black "the black play panel, under the board"
+expect_pixel "$out/window.png" 5 5 $grey "the face near the top left corner"
+if [ "$ox" -gt 0 ] || [ "$oy" -gt 0 ]; then
+  # The letterbox border stays black.
+  [ "$(convert "$out/window.png" -crop "1x1+$wx+$wy" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n')" = $black ] ||
+    fail "the letterbox border is not black"
+fi
+
+# A click on Sound reaches the game: the sound indicator changes, and the
+# game's own arrow is drawn where the pointer is.
+before=$(region "$out/window.png" 33 306 49 322)
+bx=$((ox + 307 * scale + scale / 2))
+by=$((oy + 436 * scale + scale / 2))
+xdotool mousemove --window "$window" "$bx" "$by" click 1
+sleep 1.5
+shot "$out/after_sound_click.png"
+after=$(region "$out/after_sound_click.png" 33 306 49 322)
+[ "$before" != "$after" ] || fail "a click on Sound did not change the sound indicator"
+expect_pixel "$out/after_sound_click.png" 308 439 ffffff "the pointer's white inside"
+expect_pixel "$out/after_sound_click.png" 307 436 $black "the pointer's black tip"
+
+# "q" quits; the shipped table is not beaten by a score of 0.
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --clearmodifiers q
+status=
+for _ in $(seq 100); do
+  if ! kill -0 "$mibo_pid" 2>/dev/null; then
+    wait "$mibo_pid"
+    status=$?
+    break
+  fi
+  sleep 0.1
+done
+if [ -z "$status" ]; then
+  fail "the program did not end after q"
+else
+  [ "$status" = 0 ] || fail "the program ended with status $status after q, not 0"
+fi
+mibo_pid=
+
+# Without a display: the console message, one key, status 1.
+(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" >"$work/console" 2>"$work/console.err")
+status=$?
+[ "$status" = 1 ] || fail "without a display the status was $status, not 1"
+grep -q "Graphics error: " "$work/console" || fail "no \"Graphics error: \" on the console: $(cat "$work/console")"
+grep -q "Press any key to halt:" "$work/console" || fail "no \"Press any key to halt:\" on the console"
+cp "$work/console" "$out/console.txt"
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed; screenshots in $out" >&2
+  exit 1
+fi
+echo "window test passed; screenshots in $out"
