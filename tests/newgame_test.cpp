@@ -224,6 +224,27 @@ TEST_P(NewBoard, FiveFiguresOnAnEmptiedBoard) {
   EXPECT_EQ(dos::pointer_y(), 300);
 }
 
+// Over a minute of different seeds the draws of square meet an occupied
+// square many times; every new game still ends with five figures.
+TEST(NewBoardSeeds, FiveDistinctSquaresWhateverTheSeed) {
+  for (int s = 0; s < 60; s++) {
+    char start[32];
+    std::snprintf(start, sizeof start, "1996-06-15 10:17:%02d", s);
+    SCOPED_TRACE(start);
+    fresh_machine(start);
+    next_color_rand = dos::rand;
+    restart();
+    int figures = 0, shown = 0;
+    for (int i = 0; i < 9; i++)
+      for (int j = 0; j < 9; j++) {
+        figures += tabela[i][j] != -1;
+        shown += getpixel(33 * i + 300, 33 * j + 99) == 15;   // an eye on the square
+      }
+    EXPECT_EQ(figures, 5);
+    EXPECT_EQ(shown, 5);
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Starts, NewBoard,
                          ::testing::Values("1995-03-07 12:00:00", "1995-03-07 12:00:01",
                                            "2001-11-30 23:59:59", "1999-01-01 00:00:00"));
@@ -289,6 +310,8 @@ const Entry entries[] = {
     {"AboveTheBest", {50, 40, 30, 30, 20, 10, 8, 7, 6, 5}, 60, 0},
     {"EqualToTheBest", {50, 40, 30, 30, 20, 10, 8, 7, 6, 5}, 50, 1},
     {"BelowATie", {50, 40, 30, 30, 20, 10, 8, 7, 6, 5}, 30, 4},
+    // Only the tenth score decides, even in a table out of order.
+    {"EqualToTheTenthOfAnUnsortedTable", {50, 2, 30, 30, 20, 10, 8, 7, 6, 5}, 5, -1},
     {"ZeroNeverEnters", {9, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 0, -1},
     {"AnyScoreIntoAnEmptyPlace", {9, 8, 0, 0, 0, 0, 0, 0, 0, 0}, 1, 2},
 };
