@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# How much processor time the window program takes while nobody plays:
+# starts a virtual display, lets the game settle, then counts its CPU time
+# over a stretch of idle play.
+#
+#   tools/idle_cpu_bench.sh MIBO_BINARY [SECONDS]
+#
+# Builds nothing. Needs Xvfb and xwininfo; prints "idle CPU: X.X% of one core".
+set -u
+
+mibo=${1:?usage: idle_cpu_bench.sh MIBO_BINARY [SECONDS]}
+seconds=${2:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+score="$here/../data/score.dat"
+case $mibo in /*) ;; *) mibo="$PWD/$mibo" ;; esac
+[ -x "$mibo" ] || { echo "no program at $mibo" >&2; exit 1; }
+for tool in Xvfb xwininfo; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-bench.XXXXXX")
+xvfb_pid=
+mibo_pid=
+cleanup() {
+  [ -n "$mibo_pid" ] && kill "$mibo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+display=
+for n in $(seq 161 230); do
+  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+  xvfb_pid=$!
+  for _ in $(seq 50); do
+    if xwininfo -root -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$display" ] && break
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+  xvfb_pid=
+done
+[ -n "$display" ] || { echo "no virtual display could be started" >&2; exit 1; }
+export DISPLAY=$display
+unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+
+mkdir "$work/run"
+if [ -f "$score" ]; then
+  cp "$score" "$work/run/score.dat"
+else
+  echo "warning: $score is missing; the game will stop at its file error" >&2
+fi
+(cd "$work/run" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
+mibo_pid=$!
+
+for _ in $(seq 100); do
+  xwininfo -name MIBO >/dev/null 2>&1 && break
+  sleep 0.1
+done
+sleep 3   # start-up drawing and the first ticks
+
+ticks() { awk '{print $14 + $15}' "/proc/$mibo_pid/stat"; }
+[ -r "/proc/$mibo_pid/stat" ] || { echo "the program ended at start" >&2; exit 1; }
+hz=$(getconf CLK_TCK)
+t0=$(ticks)
+s0=$(date +%s%N)
+sleep "$seconds"
+[ -r "/proc/$mibo_pid/stat" ] || { echo "the program ended while idle" >&2; exit 1; }
+t1=$(ticks)
+s1=$(date +%s%N)
+awk -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((s1 - s0))" \
+  'BEGIN { printf "idle CPU: %.1f%% of one core\n", 100 * (t / hz) / (ns / 1e9) }'
+exit 0
