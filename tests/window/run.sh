@@ -73,26 +73,27 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$geometry" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
-field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
-wx=$(field "Absolute upper-left X")
-wy=$(field "Absolute upper-left Y")
-ww=$(field "Width")
-wh=$(field "Height")
 window=$(xdotool search --name '^MIBO$' | head -1)
-echo "window $window at $wx,$wy size ${ww}x$wh"
 
-# The picture fills the window by a whole factor, centred.
-scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
-[ "$scale" -ge 1 ] || die "the window (${ww}x$wh) is smaller than the picture"
-ox=$(((ww - 640 * scale) / 2))
-oy=$(((wh - 480 * scale) / 2))
+# Where the picture lies: it fills the window by a whole factor, centred.
+measure() {
+  geometry=$(xwininfo -id "$window")
+  field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
+  wx=$(field "Absolute upper-left X")
+  wy=$(field "Absolute upper-left Y")
+  ww=$(field "Width")
+  wh=$(field "Height")
+  scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
+  [ "$scale" -ge 1 ] || die "the window (${ww}x$wh) is smaller than the picture"
+  ox=$(((ww - 640 * scale) / 2))
+  oy=$(((wh - 480 * scale) / 2))
+  echo "window $window at $wx,$wy size ${ww}x$wh: picture scaled $scale, at +$ox+$oy"
+}
 
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+rgb_at() { convert "$1" -crop "1x1+$2+$3" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'; }
 # The colour of game pixel (x, y) in a screenshot, as rrggbb.
-pixel() {
-  local px=$((wx + ox + $2 * scale + scale / 2)) py=$((wy + oy + $3 * scale + scale / 2))
-  convert "$1" -crop "1x1+$px+$py" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n'
-}
+pixel() { rgb_at "$1" $((wx + ox + $2 * scale + scale / 2)) $((wy + oy + $3 * scale + scale / 2)); }
 # The bytes of a game box (l, t, r, b) in a screenshot.
 region() {
   local l=$((wx + ox + $2 * scale)) t=$((wy + oy + $3 * scale))
@@ -102,31 +103,46 @@ region() {
 expect_pixel() {  # shot x y colour what
   local got
   got=$(pixel "$1" "$2" "$3")
-  [ "$got" = "$4" ] || fail "$5 at ($2, $3): $got, not $4"
+  [ "$got" = "$4" ] || fail "$5 at ($2, $3) in $(basename "$1"): $got, not $4"
+}
+grey=aaaaaa
+black=000000
+# The whole-screen face and the black play panel where the screen map has them.
+check_screen() {
+  expect_pixel "$1" 5 5 $grey "the light grey face near the top left corner"
+  expect_pixel "$1" 20 250 $grey "the light grey face, left"
+  expect_pixel "$1" 170 250 $grey "the light grey face between the panels"
+  expect_pixel "$1" 400 415 $grey "the light grey face under the play panel"
+  expect_pixel "$1" 200 300 $black "the black play panel, left of the maker's name"
+  expect_pixel "$1" 598 200 $black "the black play panel, right of the board"
+  expect_pixel "$1" 400 395 $black "the black play panel, under the board"
+  if [ "$ox" -gt 0 ]; then
+    [ "$(rgb_at "$1" "$wx" $((wy + wh / 2)))" = $black ] || fail "the left letterbox border is not black"
+    [ "$(rgb_at "$1" $((wx + ox - 1)) $((wy + oy + 250)))" = $black ] || fail "the picture starts left of +$ox"
+  fi
+  if [ "$oy" -gt 0 ]; then
+    [ "$(rgb_at "$1" $((wx + ww / 2)) "$wy")" = $black ] || fail "the top letterbox border is not black"
+  fi
 }
 
 # The start-up drawing has settled once the clock has ticked.
 sleep 2
-shot "$out/window.png"
 kill -0 "$mibo_pid" 2>/dev/null || die "the program ended at start; stdout: $(cat "$work/stdout")"
-grey=aaaaaa
-black=000000
-expect_pixel "$out/window.png" 20 250 $grey "the light grey face, left"
-expect_pixel "$out/window.png" 170 250 $grey "the light grey face between the panels"
-expect_pixel "$out/window.png" 400 415 $grey "the light grey face under the play panel"
-expect_pixel "$out/window.png" 200 300 $black "the black play panel, left of the maker's name"
-expect_pixel "$out/window.png" 598 200 $black "the black play panel, right of the board"
-expect_pixel "$out/window.png" 400 395 $black "the black play panel, under the board"
-expect_pixel "$out/window.png" 5 5 $grey "the face near the top left corner"
-if [ "$ox" -gt 0 ] || [ "$oy" -gt 0 ]; then
-  # The letterbox border stays black.
-  [ "$(convert "$out/window.png" -crop "1x1+$wx+$wy" -depth 8 rgb:- | od -An -tx1 | tr -d ' \n')" = $black ] ||
-    fail "the letterbox border is not black"
-fi
+measure
+shot "$out/window.png"
+check_screen "$out/window.png"
+
+# A larger window letterboxes the picture.
+xdotool windowmove "$window" 0 0 windowsize "$window" 900 700
+sleep 1
+measure
+[ "$ww" = 900 ] && [ "$wh" = 700 ] || fail "the window did not take the size 900x700"
+shot "$out/resized.png"
+check_screen "$out/resized.png"
 
 # A click on Sound reaches the game: the sound indicator changes, and the
 # game's own arrow is drawn where the pointer is.
-before=$(region "$out/window.png" 33 306 49 322)
+before=$(region "$out/resized.png" 33 306 49 322)
 bx=$((ox + 307 * scale + scale / 2))
 by=$((oy + 436 * scale + scale / 2))
 xdotool mousemove --window "$window" "$bx" "$by" click 1
