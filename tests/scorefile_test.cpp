@@ -288,6 +288,9 @@ ssize_t dying_writer(int fd, const void* buf, size_t n) {
   return (ssize_t)take;
 }
 
+// A writer that makes no progress, as a device that takes nothing more.
+ssize_t stalled_writer(int, const void*, size_t) { return 0; }
+
 // Short writes and interrupted writes are carried on, not failures.
 int writer_calls = 0;
 ssize_t trickle_writer(int fd, const void* buf, size_t n) {
@@ -362,6 +365,15 @@ TEST_F(ScoreFile, AProgramKilledAtAnyByteLeavesTheOldFile) {
   EXPECT_FALSE(exists("score.dat.tmp"));
   ASSERT_EQ(fisi(1), 0);
   EXPECT_EQ(pct[0], 32767);
+}
+
+TEST_F(ScoreFile, AWriteThatStallsFails) {
+  Bytes old = old_file_and_new_table();
+  fisi_write = stalled_writer;
+  EXPECT_EQ(fisi(2), 2);
+  fisi_write = ::write;
+  EXPECT_EQ(read_bytes("score.dat"), old);
+  EXPECT_FALSE(exists("score.dat.tmp"));
 }
 
 TEST_F(ScoreFile, ShortAndInterruptedWritesStillSave) {

@@ -218,15 +218,20 @@ TEST(Windows, SoundOffKeepsTheTiming) {
   }
 }
 
-// The clock keeps going while a window is open.
+// The clock keeps going while a window is open, also in the pass that
+// closes it: the C worked at `key_at` ms ends that pass 600 ms later.
 TEST(Windows, ClockRunsMeanwhile) {
-  for (const Window& w : windows) {
-    machine();
-    dos::gettime(&tt);
-    run(w, "wait 4200\nkey c\n");
-    // Ticks at 1, 2, 3 and 4 s of the open window's loop.
-    EXPECT_EQ(q, 4u) << w.name;
-  }
+  struct Case {
+    int key_at;
+    uint32_t ticks;
+  };
+  for (const Window& w : windows)
+    for (Case c : {Case{700, 1}, Case{4200, 4}, Case{4500, 5}}) {
+      machine();
+      dos::gettime(&tt);
+      run(w, "wait " + std::to_string(c.key_at) + "\nkey c\n");
+      EXPECT_EQ(q, c.ticks) << w.name << " " << c.key_at;
+    }
 }
 
 // The window as it stands when C is worked, caught at the 500 ms wait of
