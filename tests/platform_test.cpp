@@ -630,3 +630,53 @@ TEST(MiboScript, SameScriptSameFiles) {
   EXPECT_NE(outputs[0][1].find("\"pointer\":{\"x\":400,\"y\":300,\"visible\":"), std::string::npos)
       << outputs[0][1];
 }
+
+TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
+  std::string dir = temp_dir("script-dump");
+  // A score table whose first name needs escaping: a quote, a backslash and
+  // a control character survive the file's shifted storage.
+  const char* names[10] = {"A\"B\\C\x01", "ann", "bob", "cy", "dee", "eve", "fay", "gus", "hal", "ivy"};
+  std::string file = "\xE1\xE2\xE3";
+  for (int k = 0; k < 10; k++) {
+    char entry[16];
+    std::snprintf(entry, sizeof entry, "%10s%5d", names[k], 100 - 10 * k);
+    for (int b = 0; b < 15; b++) file += (char)(((unsigned char)entry[b] * 2) & 0xFF);
+  }
+  ASSERT_EQ(file.size(), 153u);
+  write(dir + "/score.dat", file);
+  write(dir + "/dump.txt", "wait 1500\nmove 100 120\nwait 20\ndump state.json\n");
+  ScriptRun r = mibo_script("dump.txt", dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  std::string json = read_file(dir + "/state.json");
+  ASSERT_FALSE(json.empty());
+  EXPECT_EQ(json.back(), '\n');
+  EXPECT_EQ(json.find('\n'), json.size() - 1) << "one line";
+  for (const char* loose : {": ", ", ", "{ ", "[ ", " }", " ]"})
+    EXPECT_EQ(json.find(loose), std::string::npos) << "'" << loose << "' in " << json;
+  const char* keys[] = {"\"t\":",      "\"tabela\":[[", "\"tab\":[",  "\"scor\":",  "\"q\":",
+                        "\"sunet\":",  "\"next\":",     "\"selectat\":", "\"iesire\":", "\"al\":",
+                        "\"negr\":",   "\"negru\":",    "\"pct\":[100,90,80,70,60,50,40,30,20,10]",
+                        "\"nume\":[\"    A\\\"B\\\\C\\u0001\",\"       ann\"",
+                        "\"pointer\":{\"x\":100,\"y\":120,\"visible\":true}}"};
+  size_t at = 0;
+  for (const char* k : keys) {
+    size_t p = json.find(k, at);
+    EXPECT_NE(p, std::string::npos) << k << " missing or out of order in " << json;
+    if (p != std::string::npos) at = p;
+  }
+  // Carried out at the first poll once due: the main loop polls every 0.1 ms.
+  ASSERT_EQ(json.rfind("{\"t\":", 0), 0u) << json;
+  long t = std::strtol(json.c_str() + 5, nullptr, 10);
+  EXPECT_GE(t, 1520);
+  EXPECT_LE(t, 1530);
+  // Nine columns of nine squares.
+  size_t open = json.find("\"tabela\":[") + 10, close = json.find("]]", open);
+  std::string board = json.substr(open, close + 1 - open);
+  int rows = 0, commas = 0;
+  for (char c : board) {
+    rows += c == '[';
+    commas += c == ',';
+  }
+  EXPECT_EQ(rows, 9) << board;
+  EXPECT_EQ(commas, 9 * 8 + 8) << board;
+}
