@@ -422,9 +422,10 @@ struct Window : Backend {
     if (!window) return;
     bool busy;
     if (idle_polls >= IDLE_POLLS) {
-      // Nothing has happened for a while: doze a millisecond, and look at
-      // the window's events only every few dozes, for asking the display
-      // costs more than the doze itself.
+      // Nothing has happened for a while: doze a millisecond (two once
+      // nobody has touched anything for a second), and look at the window's
+      // events only every few dozes, for asking the display costs more than
+      // the doze itself.
       uint64_t now = now_us();
       bool deep = now - last_event_us > DEEP_IDLE_US;
       std::this_thread::sleep_for(std::chrono::microseconds(deep ? 2000 : 1000));
@@ -445,7 +446,8 @@ struct Window : Backend {
       if (held_release) release_due();
     }
     if (present_if_due()) busy = true;
-    if (busy) idle_polls = 0;
+    if (busy)
+      idle_polls = 0;
     else if (idle_polls < IDLE_POLLS)
       idle_polls++;
   }
