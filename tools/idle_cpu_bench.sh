@@ -29,24 +29,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-display=
-for n in $(seq 161 230); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    if xwininfo -root -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-done
-[ -n "$display" ] || { echo "no virtual display could be started" >&2; exit 1; }
-export DISPLAY=$display
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+. "$here/../tests/window/xvfb.sh"
+start_xvfb 161 230 "$work/xvfb.log" ||
+  { echo "no virtual display could be started" >&2; exit 1; }
 
 mkdir "$work/run"
 if [ -f "$score" ]; then

@@ -38,25 +38,9 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A display number nobody uses; if another server takes it first, the next.
-display=
-for n in $(seq 91 160); do
-  [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-  Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-  xvfb_pid=$!
-  for _ in $(seq 50); do
-    if xwininfo -root -display ":$n" >/dev/null 2>&1; then display=":$n"; break; fi
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$display" ] && break
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
-done
-[ -n "$display" ] || die "no virtual display could be started: $(cat "$work/xvfb.log")"
-export DISPLAY=$display
-unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+. "$here/xvfb.sh"
+start_xvfb 91 160 "$work/xvfb.log" ||
+  die "no virtual display could be started: $(cat "$work/xvfb.log")"
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 

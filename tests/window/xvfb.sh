@@ -1,0 +1,29 @@
+# Sourced by the scripts that run the window program on a virtual display.
+#
+#   start_xvfb FIRST LAST LOG
+#
+# starts Xvfb on the first free display number from FIRST to LAST (taking
+# the next one when another server wins the race), waits until it answers,
+# and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
+start_xvfb() {
+  local first=$1 last=$2 log=$3 n
+  xvfb_pid=
+  for n in $(seq "$first" "$last"); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 50); do
+      if xwininfo -root -display ":$n" >/dev/null 2>&1; then
+        export DISPLAY=":$n"
+        unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+        return 0
+      fi
+      kill -0 "$xvfb_pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  done
+  return 1
+}
