@@ -10,6 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "support.h"
+#include "watch.h"
 #include "ui/main.h"
 
 namespace {
@@ -46,35 +47,20 @@ TEST(DetectMouse, NoticeStandsFiveSecondsAndRestoresTheScreen) {
   EXPECT_EQ(apasat(), 0);
 }
 
-// Passes everything to the headless backend and keeps a copy of the
-// screen as it stands at the first wait.
-struct FirstWaitSpy : Backend {
-  Backend* inner;
-  std::vector<uint8_t> seen;
-  explicit FirstWaitSpy(Backend* b) : inner(b) {}
-  bool open_screen(const char** err) override { return inner->open_screen(err); }
-  void close_screen() override { inner->close_screen(); }
-  uint64_t now_us() override { return inner->now_us(); }
-  void wait_until_us(uint64_t t) override {
-    if (seen.empty()) seen = screen_copy();
-    inner->wait_until_us(t);
-  }
-  void poll(PollKind k) override { inner->poll(k); }
-  int64_t wall_ms() override { return inner->wall_ms(); }
-  void speaker(int hz) override { inner->speaker(hz); }
-  bool has_mouse() override { return inner->has_mouse(); }
-  int console_getch() override { return inner->console_getch(); }
-};
-
 TEST(DetectMouse, NoticeIsDrawnBeforeItsTones) {
   fresh_machine();
   headless_set_mouse_present(false);
-  FirstWaitSpy spy(platform_backend());
+  // The screen as it stands at the first wait, the first tone.
+  std::vector<uint8_t> seen;
+  WaitSpy spy(platform_backend());
+  spy.on_wait = [&](uint64_t, uint64_t) {
+    if (seen.empty()) seen = screen_copy();
+  };
   platform_use(&spy);
   detect_mouse();
   platform_use(spy.inner);
-  ASSERT_EQ(spy.seen.size(), (size_t)SCREEN_W * SCREEN_H);
-  auto at = [&](int x, int y) { return (int)spy.seen[y * SCREEN_W + x]; };
+  ASSERT_EQ(seen.size(), (size_t)SCREEN_W * SCREEN_H);
+  auto at = [&](int x, int y) { return pixel(seen, x, y); };
   EXPECT_EQ(at(220, 200), 12);   // the light red bar
   EXPECT_EQ(at(420, 280), 12);
   EXPECT_EQ(at(222, 240), 14);   // the two yellow frames
