@@ -127,23 +127,24 @@ void mouse_move(int16_t x, int16_t y) {
   keep_inside();
 }
 
-void mouse_xrange(int16_t min, int16_t max) {
+// The driver takes a range given the wrong way round as meant.
+static void in_order(int16_t& min, int16_t& max) {
   if (min > max) {
     int16_t t = min;
     min = max;
     max = t;
   }
+}
+
+void mouse_xrange(int16_t min, int16_t max) {
+  in_order(min, max);
   mouse.xmin = min;
   mouse.xmax = max;
   keep_inside();
 }
 
 void mouse_yrange(int16_t min, int16_t max) {
-  if (min > max) {
-    int16_t t = min;
-    min = max;
-    max = t;
-  }
+  in_order(min, max);
   mouse.ymin = min;
   mouse.ymax = max;
   keep_inside();
