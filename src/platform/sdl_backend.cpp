@@ -185,8 +185,33 @@ struct Window : Backend {
     return false;
   }
 
+  // A machine with no sound card at all: the ALSA driver (and sndio, which
+  // goes through it) could only fail, and on the way they print their
+  // complaints on the player's terminal.
+  static bool no_sound_card() {
+    FILE* f = std::fopen("/proc/asound/cards", "r");
+    if (f == nullptr) return true;
+    char line[128];
+    bool none = std::fgets(line, sizeof line, f) == nullptr ||
+                std::strstr(line, "no soundcards") != nullptr;
+    std::fclose(f);
+    return none;
+  }
+
   // Without a sound card the game stays silent; its timing does not change.
   void open_audio() {
+    if (std::getenv("SDL_AUDIODRIVER") == nullptr && no_sound_card()) {
+      // A sound server may still play through the network or a plugin: try
+      // every driver but those and the silent ones.
+      std::string drivers;
+      for (int n = 0; n < SDL_GetNumAudioDrivers(); n++) {
+        std::string name = SDL_GetAudioDriver(n);
+        if (name == "alsa" || name == "sndio" || name == "dummy" || name == "disk") continue;
+        drivers += (drivers.empty() ? "" : ",") + name;
+      }
+      if (drivers.empty()) return;
+      SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
+    }
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
     SDL_AudioSpec want, have;
     SDL_zero(want);
