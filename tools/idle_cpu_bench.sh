@@ -19,17 +19,9 @@ for tool in Xvfb xwininfo; do
 done
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-bench.XXXXXX")
-xvfb_pid=
-mibo_pid=
-cleanup() {
-  [ -n "$mibo_pid" ] && kill "$mibo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/../tests/window/xvfb.sh"
+trap stop_all EXIT
+
 start_xvfb 161 230 "$work/xvfb.log" ||
   { echo "no virtual display could be started" >&2; exit 1; }
 

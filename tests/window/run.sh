@@ -28,17 +28,9 @@ done
 [ -f "$score" ] || die "the shipped score table $score is missing"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
-xvfb_pid=
-mibo_pid=
-cleanup() {
-  [ -n "$mibo_pid" ] && kill "$mibo_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
 . "$here/xvfb.sh"
+trap stop_all EXIT
+
 start_xvfb 91 160 "$work/xvfb.log" ||
   die "no virtual display could be started: $(cat "$work/xvfb.log")"
 # A sanitized build reports the display libraries' own leftovers at exit.

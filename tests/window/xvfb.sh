@@ -1,4 +1,8 @@
-# Sourced by the scripts that run the window program on a virtual display.
+# Sourced by the scripts that run the window program on a virtual display,
+# once they have made their $work folder.
+#
+# stop_all (for trap ... EXIT) ends the game ($mibo_pid) and the display and
+# removes $work.
 #
 #   start_xvfb FIRST LAST LOG
 #
@@ -26,4 +30,13 @@ start_xvfb() {
     xvfb_pid=
   done
   return 1
+}
+
+xvfb_pid=
+mibo_pid=
+stop_all() {
+  [ -n "$mibo_pid" ] && kill "$mibo_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+  rm -rf "$work"
 }
