@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "draw/boxes.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "support.h"
 

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "input/mouse.h"
+#include "platform/backend.h"
+#include "state/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "support.h"
 #include "ui/buttons.h"
+#include "support.h"
 
 namespace {
 
@@ -157,17 +160,17 @@ TEST_P(ButtonTest, DrawnInsideItsOwnBracket) {
   input_mouse_at((k.l + k.r) / 2, (k.t + k.b) / 2);   // the pointer on the button
   for (void (*draw)(void) : {k.raise, k.press, k.raise}) {
     draw();
-    EXPECT_TRUE(dos::pointer_visible());
-    EXPECT_EQ(dos::pointer_x(), (k.l + k.r) / 2);
-    EXPECT_EQ(dos::pointer_y(), (k.t + k.b) / 2);
+    EXPECT_TRUE(pointer_visible());
+    EXPECT_EQ(pointer_x(), (k.l + k.r) / 2);
+    EXPECT_EQ(pointer_y(), (k.t + k.b) / 2);
     EXPECT_EQ(xm, (k.l + k.r) / 2);
   }
   // Inside an outer bracket the pointer stays hidden until that one ends.
   dos::mouse_hide();
   k.press();
-  EXPECT_FALSE(dos::pointer_visible());
+  EXPECT_FALSE(pointer_visible());
   dos::mouse_show();
-  EXPECT_TRUE(dos::pointer_visible());
+  EXPECT_TRUE(pointer_visible());
 }
 
 INSTANTIATE_TEST_SUITE_P(All, ButtonTest, ::testing::ValuesIn(buttons),

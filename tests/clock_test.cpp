@@ -8,10 +8,13 @@
 
 #include "clock/ceas.h"
 #include "clock/switches.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/globals.h"
 #include "support.h"
 #include "watch.h"
 
@@ -272,9 +275,9 @@ TEST(ClockTick, PointerBackWhereItWas) {
   input_mouse_at(200, 150);
   pass_ms(1000);
   ceas(1, 1);
-  EXPECT_TRUE(dos::pointer_visible());
-  EXPECT_EQ(dos::pointer_x(), 200);
-  EXPECT_EQ(dos::pointer_y(), 150);
+  EXPECT_TRUE(pointer_visible());
+  EXPECT_EQ(pointer_x(), 200);
+  EXPECT_EQ(pointer_y(), 150);
   EXPECT_EQ(xm, 200);
   EXPECT_EQ(ym, 150);
 }

@@ -11,12 +11,14 @@
 #include <unistd.h>
 
 #include "clock/switches.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "scores/entry.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
 #include "support.h"
 #include "watch.h"
 
@@ -328,9 +330,9 @@ TEST_F(Entry, WindowShowsTheListWithTheNewScore) {
   // Afterwards the window is gone and the pointer stands where it stood
   // before the entry, though the mouse moved meanwhile.
   EXPECT_EQ(count_color(286, 82, 588, 384, 4), 0);
-  EXPECT_TRUE(dos::pointer_visible());
-  EXPECT_EQ(dos::pointer_x(), 120);
-  EXPECT_EQ(dos::pointer_y(), 60);
+  EXPECT_TRUE(pointer_visible());
+  EXPECT_EQ(pointer_x(), 120);
+  EXPECT_EQ(pointer_y(), 60);
   EXPECT_STREQ(nume[3], "Q         ");
   EXPECT_STREQ(nume[4], "player03  ");
   EXPECT_EQ(pct[9], 100);

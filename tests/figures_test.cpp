@@ -5,9 +5,11 @@
 #include <vector>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/figures.h"
-#include "game/board.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 #include "support.h"
 
 namespace {

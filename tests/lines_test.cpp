@@ -11,15 +11,20 @@
 #include <unistd.h>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "draw/figures.h"
+#include "game/gameover.h"
 #include "game/lines.h"
 #include "game/path.h"
+#include "input/mouse.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
+#include "ui/screen.h"
 #include "support.h"
 #include "tone_log.h"
 
@@ -271,7 +276,7 @@ void look_at_flash(void) {
   for (const Square& s : flash_squares)
     grey.push_back(pixels_on_square(s.first, s.second, figure_color(tabela[s.first][s.second])) == 0);
   flashed.push_back(grey);
-  pointer_shown.push_back(dos::pointer_visible());
+  pointer_shown.push_back(pointer_visible());
   if (flashed.size() < flash_squares.size()) headless_time_limit(headless_now_ms() + 2, look_at_flash);
 }
 
@@ -297,7 +302,7 @@ TEST(Flash, GoesColumnByColumnWithThePointerHidden) {
       EXPECT_EQ(flashed[n][s], s <= n) << "during tone " << n << ", square " << s;
     EXPECT_FALSE(pointer_shown[n]) << n;
   }
-  EXPECT_TRUE(dos::pointer_visible());
+  EXPECT_TRUE(pointer_visible());
   EXPECT_EQ(scor, 9);
   expect_flash_tones(tones(), 9);
 }
@@ -487,7 +492,7 @@ TEST(Spawn, FullBoardIsNotTheEnd) {
                             "wait 500\nclick 304 100\n"    // (0, 0)
                             "wait 500\nclick 436 232\n"),  // the figure itself
             0);
-  dos::mouse_read();
+  read_mouse();
   joc();
   EXPECT_EQ(selectat, 0);
   EXPECT_EQ(std::memcmp(board, tabela, sizeof board), 0);
@@ -573,7 +578,7 @@ TEST(EndOfGame, MoveWithTwoVacantLeftAsksForANameThenDealsAgain) {
                             "wait 500\nclick 370 166\n"
                             "wait 7000\ntype ann\nkey enter\n"),
             0);
-  dos::mouse_read();
+  read_mouse();
   joc();
   EXPECT_EQ(pct[0], 100);
   EXPECT_EQ(pct[1], 95);

@@ -8,11 +8,14 @@
 #include <unistd.h>
 
 #include "clock/switches.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
+#include "input/mouse.h"
 #include "platform/headless.h"
 #include "scores/scorefile.h"
-#include "support.h"
+#include "state/globals.h"
 #include "ui/main.h"
+#include "support.h"
 
 namespace {
 

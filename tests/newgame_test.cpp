@@ -11,13 +11,15 @@
 #include <vector>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/figures.h"
-#include "game/board.h"
 #include "game/newgame.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
 #include "support.h"
 #include "watch.h"
 
@@ -219,9 +221,9 @@ TEST_P(NewBoard, FiveFiguresOnAnEmptiedBoard) {
   // Its waits, 100 and 200 ms, and a little for the mouse reads.
   EXPECT_GE(t1 - t0, 300u);
   EXPECT_LT(t1 - t0, 310u);
-  EXPECT_TRUE(dos::pointer_visible());
-  EXPECT_EQ(dos::pointer_x(), 400);
-  EXPECT_EQ(dos::pointer_y(), 300);
+  EXPECT_TRUE(pointer_visible());
+  EXPECT_EQ(pointer_x(), 400);
+  EXPECT_EQ(pointer_y(), 300);
 }
 
 // Over a minute of different seeds the draws of square meet an occupied

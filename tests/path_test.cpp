@@ -8,12 +8,17 @@
 #include <vector>
 
 #include "clock/switches.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
+#include "game/gameover.h"
 #include "game/path.h"
+#include "input/mouse.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/globals.h"
+#include "ui/screen.h"
 #include "support.h"
 #include "tone_log.h"
 
@@ -342,13 +347,13 @@ void start_selection_at(int i, int j, const std::string& script) {
   ASSERT_EQ(headless_script("move " + std::to_string(33 * i + 304) + " " +
                             std::to_string(33 * j + 100) + "\n" + script),
             0);
-  dos::mouse_read();
+  read_mouse();
   joc();
 }
 
 // Reads the mouse until the rest of the script has been carried out.
 void drain_script(void) {
-  for (int n = 0; n < 100000 && !headless_script_done(); n++) dos::mouse_read();
+  for (int n = 0; n < 100000 && !headless_script_done(); n++) read_mouse();
 }
 
 TEST(Selection, ClickOnATargetMovesTheFigure) {
@@ -402,8 +407,8 @@ TEST_P(Confined, PointerStaysOnTheBoardWhileSelected) {
   EXPECT_EQ(selectat, 0);
   EXPECT_EQ(tabela[c.figure.first][c.figure.second], 2);
   drain_script();
-  EXPECT_EQ(dos::pointer_x(), 630);
-  EXPECT_EQ(dos::pointer_y(), 465);
+  EXPECT_EQ(pointer_x(), 630);
+  EXPECT_EQ(pointer_y(), 465);
 }
 
 INSTANTIATE_TEST_SUITE_P(Corners, Confined, ::testing::ValuesIn(kEdges),

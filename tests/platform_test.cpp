@@ -13,7 +13,9 @@
 
 #include <sys/wait.h>
 
+#include "input/mouse.h"
 #include "platform/backend.h"
+#include "state/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
@@ -48,18 +50,18 @@ TEST(MouseDriver, ResetCentresHidesAndOpensTheWholeScreen) {
   dos::mouse_yrange(10, 20);
   dos::mouse_show();
   EXPECT_NE(dos::mouse_reset(), 0);
-  EXPECT_FALSE(dos::pointer_visible());
-  dos::mouse_read();
+  EXPECT_FALSE(pointer_visible());
+  read_mouse();
   EXPECT_EQ(xm, 320);
   EXPECT_EQ(ym, 240);
   dos::mouse_move(5000, 5000);
-  EXPECT_EQ(dos::pointer_x(), 639);
-  EXPECT_EQ(dos::pointer_y(), 479);
+  EXPECT_EQ(pointer_x(), 639);
+  EXPECT_EQ(pointer_y(), 479);
   dos::mouse_move(-5, -5);
-  EXPECT_EQ(dos::pointer_x(), 0);
-  EXPECT_EQ(dos::pointer_y(), 0);
+  EXPECT_EQ(pointer_x(), 0);
+  EXPECT_EQ(pointer_y(), 0);
   dos::mouse_show();
-  EXPECT_TRUE(dos::pointer_visible());
+  EXPECT_TRUE(pointer_visible());
 }
 
 TEST(MouseDriver, ShowAndHideNest) {
@@ -76,7 +78,7 @@ TEST(MouseDriver, ShowAndHideNest) {
   for (const Case& c : cases) {
     dos::mouse_reset();
     for (const char* p = c.calls; *p; p++) (*p == 's' ? dos::mouse_show : dos::mouse_hide)();
-    EXPECT_EQ(dos::pointer_visible(), c.visible) << "calls \"" << c.calls << "\"";
+    EXPECT_EQ(pointer_visible(), c.visible) << "calls \"" << c.calls << "\"";
   }
 }
 
@@ -107,7 +109,7 @@ TEST(MouseDriver, PositionStaysInsideTheRange) {
     dos::mouse_yrange(c.y0, c.y1);
     if (c.how == 0) dos::mouse_move((int16_t)c.x, (int16_t)c.y);
     if (c.how == 1) input_mouse_at(c.x, c.y);
-    dos::mouse_read();
+    read_mouse();
     EXPECT_EQ(xm, c.want_x) << c.what;
     EXPECT_EQ(ym, c.want_y) << c.what;
   }
@@ -119,7 +121,7 @@ TEST(MouseDriver, ScriptedPointerIsClampedToo) {
   dos::mouse_xrange(0, 630);
   dos::mouse_yrange(0, 465);
   ASSERT_EQ(headless_script("move 700 -20\n"), 0);
-  dos::mouse_read();
+  read_mouse();
   EXPECT_EQ(xm, 630);
   EXPECT_EQ(ym, 0);
 }
@@ -130,7 +132,7 @@ TEST(MouseDriver, ButtonBitsFollowTheScript) {
   ASSERT_EQ(headless_script("down\nwait 10\nrdown\nwait 10\nup\nwait 10\nrup\n"), 0);
   std::vector<int> seen;
   for (int pass = 0; pass < 400; pass++) {
-    dos::mouse_read();
+    read_mouse();
     if (seen.empty() || seen.back() != buton) seen.push_back(buton);
   }
   EXPECT_EQ(seen, (std::vector<int>{1, 3, 2, 0}));
@@ -141,11 +143,11 @@ TEST(MouseDriver, WithoutAMouseNoButtonIsEverPressed) {
   headless_set_mouse_present(false);
   EXPECT_EQ(dos::mouse_reset(), 0);
   dos::mouse_show();
-  EXPECT_FALSE(dos::pointer_visible());
+  EXPECT_FALSE(pointer_visible());
   ASSERT_EQ(headless_script("click 300 300\ndown\nrdown\n"), 0);
   input_buttons(7);
   for (int pass = 0; pass < 200; pass++) {
-    dos::mouse_read();
+    read_mouse();
     ASSERT_EQ(buton, 0) << "pass " << pass;
   }
 }
@@ -252,7 +254,7 @@ TEST(VirtualClock, AMainLoopPassCostsOneMillisecond) {
   struct time t;
   uint64_t t0 = now_us();
   for (int pass = 0; pass < 1000; pass++) {
-    for (int k = 0; k < 8; k++) dos::mouse_read();
+    for (int k = 0; k < 8; k++) read_mouse();
     dos::kb_check();
     dos::gettime(&t);
   }
@@ -347,7 +349,7 @@ TEST(VirtualClock, TimeLimitFiresOnceWhenPassed) {
   headless_time_limit(1000, [] { fired++; });
   dos::delay(1000);
   EXPECT_EQ(fired, 0);
-  dos::mouse_read();
+  read_mouse();
   EXPECT_EQ(fired, 1);
   dos::delay(5000);
   EXPECT_EQ(fired, 1);
@@ -427,11 +429,11 @@ TEST(Script, ClickHoldsTheButtonFiftyMilliseconds) {
   fresh_machine();
   dos::mouse_reset();
   ASSERT_EQ(headless_script("click 100 200\n"), 0);
-  dos::mouse_read();
+  read_mouse();
   EXPECT_EQ(xm, 100);
   EXPECT_EQ(ym, 200);
   EXPECT_EQ(buton, 1);
-  while (buton == 1) dos::mouse_read();
+  while (buton == 1) read_mouse();
   EXPECT_EQ(now_us(), 50000u);  // the first read once the up is due
 }
 
@@ -480,7 +482,7 @@ TEST(Script, DumpLineCallsTheHook) {
   fresh_machine();
   headless_on_dump([](const char* path) { dumps.push_back(path); });
   ASSERT_EQ(headless_script("dump one.json\nwait 5\ndump two.json\n"), 0);
-  for (int k = 0; k < 100; k++) dos::mouse_read();
+  for (int k = 0; k < 100; k++) read_mouse();
   EXPECT_EQ(dumps, (std::vector<std::string>{"one.json", "two.json"}));
 }
 
@@ -492,7 +494,7 @@ TEST(Speaker, LogsEveryEventInVirtualMilliseconds) {
   dos::delay(100);
   dos::nosound();
   dos::delay(33);
-  for (int k = 0; k < 7; k++) dos::mouse_read();  // 0.7 ms: still 133
+  for (int k = 0; k < 7; k++) read_mouse();  // 0.7 ms: still 133
   dos::sound(2000);
   dos::delay(1);
   dos::sound(30);

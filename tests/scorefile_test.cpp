@@ -15,9 +15,11 @@
 
 #include "clock/switches.h"
 #include "platform/backend.h"
+#include "platform/files_posix.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
 #include "support.h"
 #include "watch.h"
 
@@ -72,14 +74,14 @@ class ScoreFile : public ::testing::Test {
   std::string dir;
   void SetUp() override {
     fresh_machine();
-    fisi_write = ::write;
+    posix_write = ::write;
     ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
     dir = temp_dir(std::string("scorefile-") +
                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
     ASSERT_EQ(chdir(dir.c_str()), 0);
   }
   void TearDown() override {
-    fisi_write = ::write;
+    posix_write = ::write;
     EXPECT_EQ(chdir(old_dir), 0);
   }
 };
@@ -322,9 +324,9 @@ TEST_F(ScoreFile, AFullDiskAtAnyByteKeepsTheOldFile) {
     Bytes old = old_file_and_new_table();
     write_limit = n;
     written_so_far = 0;
-    fisi_write = failing_writer;
+    posix_write = failing_writer;
     EXPECT_NE(fisi(2), 0) << n;
-    fisi_write = ::write;
+    posix_write = ::write;
     EXPECT_EQ(read_bytes("score.dat"), old) << n;
     EXPECT_FALSE(exists("score.dat.tmp")) << n;
     // The table in memory is the master copy and stays as it was.
@@ -349,7 +351,7 @@ TEST_F(ScoreFile, AProgramKilledAtAnyByteLeavesTheOldFile) {
     if (child == 0) {
       write_limit = n;
       written_so_far = 0;
-      fisi_write = dying_writer;
+      posix_write = dying_writer;
       fisi(2);
       _exit(0);   // not reached: the writer dies first
     }
@@ -369,9 +371,9 @@ TEST_F(ScoreFile, AProgramKilledAtAnyByteLeavesTheOldFile) {
 
 TEST_F(ScoreFile, AWriteThatStallsFails) {
   Bytes old = old_file_and_new_table();
-  fisi_write = stalled_writer;
+  posix_write = stalled_writer;
   EXPECT_EQ(fisi(2), 2);
-  fisi_write = ::write;
+  posix_write = ::write;
   EXPECT_EQ(read_bytes("score.dat"), old);
   EXPECT_FALSE(exists("score.dat.tmp"));
 }
@@ -379,9 +381,9 @@ TEST_F(ScoreFile, AWriteThatStallsFails) {
 TEST_F(ScoreFile, ShortAndInterruptedWritesStillSave) {
   set_table(known_names, known_scores);
   writer_calls = 0;
-  fisi_write = trickle_writer;
+  posix_write = trickle_writer;
   EXPECT_EQ(fisi(2), 0);
-  fisi_write = ::write;
+  posix_write = ::write;
   EXPECT_GT(writer_calls, 153);
   Bytes trickled = read_bytes("score.dat");
   ASSERT_EQ(fisi(2), 0);

@@ -6,14 +6,17 @@
 #include <vector>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
 #include "draw/figures.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "game/gameover.h"
 #include "game/newgame.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/globals.h"
+#include "ui/screen.h"
 #include "support.h"
 #include "watch.h"
 

@@ -5,13 +5,15 @@
 #include <string>
 
 #include "clock/switches.h"
+#include "input/mouse.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/globals.h"
+#include "ui/main.h"
 #include "support.h"
 #include "watch.h"
-#include "ui/main.h"
 
 namespace {
 
@@ -41,7 +43,7 @@ TEST(DetectMouse, NoticeStandsFiveSecondsAndRestoresTheScreen) {
   EXPECT_NE(log[1].find(" nosound"), std::string::npos);
   EXPECT_NE(log[2].find(" sound 900"), std::string::npos);
   EXPECT_NE(log[3].find(" nosound"), std::string::npos);
-  EXPECT_FALSE(dos::pointer_visible());
+  EXPECT_FALSE(pointer_visible());
   // No button may read as pressed without a mouse, whatever the input says.
   input_buttons(1);
   EXPECT_EQ(apasat(), 0);
@@ -80,7 +82,7 @@ TEST(DetectMouse, WithAMouseThePointerShows) {
   std::vector<uint8_t> before = screen_copy();
   uint64_t t0 = headless_now_ms();
   detect_mouse();
-  EXPECT_TRUE(dos::pointer_visible());
+  EXPECT_TRUE(pointer_visible());
   EXPECT_LT(headless_now_ms() - t0, 5u);
   EXPECT_EQ(screen_copy(), before);
   EXPECT_TRUE(sound_log().empty());
@@ -96,7 +98,7 @@ TEST(LimitMouse, KeepsThePointerInTheScreensRange) {
   for (At a : {At{700, 500, 630, 465}, At{-5, -9, 0, 0}, At{320, 240, 320, 240},
                At{631, 466, 630, 465}}) {
     input_mouse_at(a.x, a.y);
-    dos::mouse_read();
+    read_mouse();
     EXPECT_EQ(xm, a.want_x) << a.x;
     EXPECT_EQ(ym, a.want_y) << a.y;
   }

@@ -9,12 +9,15 @@
 
 #include "clock/ceas.h"
 #include "clock/switches.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
+#include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
 #include "scores/entry.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
 
 static void stuck(void) {
   std::fprintf(stderr, "virtual time ran past the test's limit: the code under test never returned\n");
@@ -26,15 +29,7 @@ void fresh_machine(const char* start) {
   headless_time_limit(30ull * 60 * 1000, stuck);
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");
-  board_reset();
-  sunet = 0;
-  next = 1;
-  std::memset(nume, 0, sizeof nume);
-  std::memset(pct, 0, sizeof pct);
-  std::memset(bb, 0, sizeof bb);
-  std::memset(&tt, 0, sizeof tt);
-  std::memset(&ttt, 0, sizeof ttt);
-  xm = ym = buton = 0;
+  globals_start();
   headless_clear_sound_log();
 }
 

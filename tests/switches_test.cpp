@@ -5,10 +5,13 @@
 #include <vector>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "game/board.h"
+#include "draw/figures.h"
+#include "platform/backend.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "state/globals.h"
 #include "support.h"
 #include "tone_log.h"
 

@@ -9,15 +9,19 @@
 
 #include "clock/ceas.h"
 #include "clock/switches.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "draw/boardface.h"
+#include "draw/figures.h"
+#include "game/gameover.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "scores/scorefile.h"
-#include "support.h"
+#include "scores/table.h"
+#include "state/globals.h"
 #include "ui/buttons.h"
+#include "ui/screen.h"
 #include "ui/windows.h"
+#include "support.h"
 #include "watch.h"
 
 namespace {
@@ -100,7 +104,7 @@ TEST(Windows, TonesAroundAKeyTypedWhileOpening) {
     EXPECT_LE(r.took, 1603u) << w.name;
     EXPECT_EQ(iesire, 1) << w.name;
     EXPECT_EQ(dos::kb_check(), 0) << w.name;
-    EXPECT_TRUE(dos::pointer_visible()) << w.name;
+    EXPECT_TRUE(pointer_visible()) << w.name;
   }
 }
 
@@ -377,7 +381,7 @@ TEST(Windows, BoardAndButtonGivenBack) {
       for (int x = c.l; x <= c.r; x++) button_diff += before[y * SCREEN_W + x] != after[y * SCREEN_W + x];
     EXPECT_EQ(board_diff, 0) << c.w.name;
     EXPECT_EQ(button_diff, 0) << c.w.name;
-    EXPECT_TRUE(dos::pointer_visible()) << c.w.name;
+    EXPECT_TRUE(pointer_visible()) << c.w.name;
   }
 }
 

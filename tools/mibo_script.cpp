@@ -11,6 +11,7 @@
 
 #include <unistd.h>
 
+#include "platform/backend.h"
 #include "platform/headless.h"
 #include "state_dump.h"
 #include "ui/main.h"
@@ -106,6 +107,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mibo-script: %s: %s\n", script_path.c_str(), err.c_str());
     return 2;
   }
+  // The game's files and the script's pictures and dumps all go to DIR.
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "mibo-script: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;

@@ -2,11 +2,9 @@
 
 #include <cstdio>
 
-#include "clock/switches.h"
-#include "game/board.h"
-#include "platform/dos.h"
+#include "platform/backend.h"
 #include "platform/headless.h"
-#include "scores/scorefile.h"
+#include "state/globals.h"
 
 static void number(std::string* out, const char* key, long long v) {
   *out += '"';
@@ -74,10 +72,10 @@ std::string state_dump_json(void) {
     name(&o, nume[k], sizeof nume[k]);
   }
   o += "],\"pointer\":{";
-  number(&o, "x", dos::pointer_x());
-  number(&o, "y", dos::pointer_y());
+  number(&o, "x", pointer_x());
+  number(&o, "y", pointer_y());
   o += "\"visible\":";
-  o += dos::pointer_visible() ? "true" : "false";
+  o += pointer_visible() ? "true" : "false";
   o += "}}";
   return o;
 }

@@ -7,12 +7,10 @@
 
 #include "clock/switches.h"
 #include "draw/boxes.h"
-#include "draw/bracket.h"
-#include "game/board.h"
+#include "input/bracket.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-
-struct time ttt, tt;
+#include "state/globals.h"
 
 // The chronometer text of q seconds, wrapping every day: hh:mm:ss.
 static void cron_text(char* out, size_t size) {

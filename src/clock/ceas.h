@@ -2,7 +2,8 @@
 // blink of a selected figure, once per second of the time of day.
 #pragma once
 #include <cstdint>
-#include "platform/dos.h"
 
-extern struct time ttt, tt;
+// ceas ("clock"): every polling loop calls it once a pass; it works only
+// when the second of the time of day differs from tt's. (i, j) is the
+// selected square, which blinks while selectat is 1.
 void ceas(int16_t i, int16_t j);

@@ -3,12 +3,9 @@
 
 #include "draw/boxes.h"
 #include "draw/figures.h"
-#include "game/board.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-
-int16_t sunet = 0;
-int16_t next = 1;
+#include "state/globals.h"
 
 void alarma(int16_t f, int16_t t) {
   // With the sound off the pause stays, so the game keeps its pace.

@@ -1,10 +1,11 @@
-// The beep, the sound switch and the preview switch.
+// The beep and the two switches of the left panel: Sound and Next.
 #pragma once
 #include <cstdint>
 
-extern int16_t sunet;   // 1 sound on
-extern int16_t next;    // 1 preview shown
-
+// alarma ("alarm"): the only sound of the game, f Hz for t ms; with the
+// sound off a silent pause of the same length, so the game keeps its pace.
 void alarma(int16_t f, int16_t t);
+// soun: the Sound switch; turns sunet over and draws or clears the note.
 void soun(void);
+// nex: the Next switch; turns next over and shows or clears the preview.
 void nex(void);

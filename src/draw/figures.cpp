@@ -2,8 +2,8 @@
 // of the left panel whose eyes the clock turns.
 #include "draw/figures.h"
 
-#include "clock/switches.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 
 // One little figure around its head centre. Color 16 is a black figure:
 // the graphics keep the low four bits, so it fills black, and it gets a
@@ -22,6 +22,10 @@ static void little_figure(int16_t c, int hx, int hy) {
   setfillstyle(1, 0);
   fillellipse(hx, hy + 4, 2, 2);
   line(hx - 2, hy + 8, hx + 2, hy + 8);
+}
+
+int16_t figure_color(int16_t v) {
+  return v == 0 ? 6 : v + 8;
 }
 
 void tokulet(int16_t c, int16_t x, int16_t y) {

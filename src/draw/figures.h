@@ -2,6 +2,13 @@
 #pragma once
 #include <cstdint>
 
-void tok(void);                                  // the large figure, left panel
-void tokulet(int16_t c, int16_t x, int16_t y);   // board square, column x, row y from 1
-void tokulet1(int16_t c, int16_t x);             // preview slot 1..3, only while next is 1
+// tok: the large figure of the left panel, whose eyes the clock turns.
+void tok(void);
+// tokulet ("little figure"): a little mibo of color c on board square
+// column x, row y, counted from 1.
+void tokulet(int16_t c, int16_t x, int16_t y);
+// tokulet1: a little mibo in preview slot x (1..3), drawn only while next is 1.
+void tokulet1(int16_t c, int16_t x);
+// The drawing color of a piece code: 6 (brown) for 0, v + 8 otherwise (8,
+// the black figure, gives 16, which the graphics layer draws black).
+int16_t figure_color(int16_t v);

@@ -5,14 +5,15 @@
 #include <cstdio>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "draw/bracket.h"
 #include "draw/figures.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "game/gameover.h"
 #include "game/newgame.h"
+#include "input/bracket.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
+#include "state/globals.h"
 
 // One of the 36 lines of five squares or more: its first square, its step
 // and its length.

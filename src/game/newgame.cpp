@@ -2,13 +2,12 @@
 #include "game/newgame.h"
 
 #include "draw/boxes.h"
-#include "draw/bracket.h"
 #include "draw/figures.h"
-#include "game/board.h"
+#include "input/bracket.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "scores/entry.h"
-#include "scores/scorefile.h"
+#include "state/globals.h"
 
 int16_t (*next_color_rand)(void) = dos::rand;
 

@@ -3,13 +3,14 @@
 
 #include "clock/ceas.h"
 #include "clock/switches.h"
-#include "draw/bracket.h"
+#include "draw/boardface.h"
 #include "draw/figures.h"
-#include "game/board.h"
 #include "game/lines.h"
+#include "input/bracket.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "ui/main.h"
+#include "state/globals.h"
 
 void (*fill_visit_hook)(int16_t x, int16_t y) = nullptr;
 

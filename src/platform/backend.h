@@ -1,5 +1,9 @@
-// What a backend (window, headless, browser) provides to the services.
+// The backend side of the platform: what a backend (the window, the
+// headless machine) provides to the services, and what the services give
+// back to it. The game never includes this header; backends, the programs'
+// entry points, the tools and the tests do.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 enum class PollKind { mouse, keyboard, clock };
@@ -25,7 +29,43 @@ struct Backend {
   virtual int console_getch() = 0;
   // Text written to the console (cputs); it has gone to stdout already.
   virtual void console_text(const char* s) { (void)s; }
+  // The files of the data folder (see files.h for the results). By default
+  // they are the operating system's files, in the folder files_folder()
+  // names.
+  virtual int read_file(const char* name, unsigned char* buf, size_t cap, size_t* got);
+  virtual int save_file(const char* name, const unsigned char* data, size_t n);
 };
 
 void platform_use(Backend* b);
 Backend* platform_backend(void);
+
+// ---- the screen ----
+
+// The picture as it stands, and whether it changed since the last call of
+// gfx_take_dirty().
+const uint8_t* gfx_framebuffer(void);          // SCREEN_H rows of SCREEN_W bytes
+bool gfx_take_dirty(void);
+void gfx_reset(void);                          // black screen, start-up styles
+extern const uint32_t gfx_palette[16];         // 0xRRGGBB of the 16 colors
+extern const uint8_t font8x8[256][8];          // code page 437, top row first, bit 7 = left
+
+// ---- the mouse and the keyboard ----
+
+// The pointer as the player should see it.
+bool pointer_visible(void);
+int16_t pointer_x(void);
+int16_t pointer_y(void);
+// The pointer range the driver holds (for a backend confining the system pointer).
+void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax);
+
+// Input arriving from the outside.
+void input_mouse_at(int x, int y);               // absolute, screen pixels; the driver clamps
+void input_buttons(int bits);
+void input_key(uint16_t code);                   // scan code << 8 | character code
+void input_reset(void);                          // the services as at power-on: no keys queued,
+                                                 // driver as after a reset, rand() seed 1
+
+// ---- files ----
+
+// The folder the data files lie in; "" or nullptr is the current folder.
+void files_folder(const char* dir);

@@ -8,8 +8,6 @@
 
 #include "platform/backend.h"
 
-int16_t xm, ym, buton;
-
 static Backend* backend = nullptr;
 
 void platform_use(Backend* b) { backend = b; }
@@ -112,13 +110,13 @@ void mouse_show(void) {
 
 void mouse_hide(void) { mouse.shown--; }
 
-void mouse_read(void) {
+void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
-  xm = mouse.x;
-  ym = mouse.y;
+  *x = mouse.x;
+  *y = mouse.y;
   // Without a mouse nothing can press a button, whatever reaches the driver.
   bool live = !mouse.reset_failed && backend && backend->has_mouse();
-  buton = (int16_t)(live ? (mouse.buttons & 7) : 0);
+  *buttons = (int16_t)(live ? (mouse.buttons & 7) : 0);
 }
 
 void mouse_move(int16_t x, int16_t y) {
@@ -150,9 +148,6 @@ void mouse_yrange(int16_t min, int16_t max) {
   keep_inside();
 }
 
-bool pointer_visible(void) { return mouse.shown >= 0 && !mouse.reset_failed; }
-int16_t pointer_x(void) { return mouse.x; }
-int16_t pointer_y(void) { return mouse.y; }
 
 int16_t kb_check(void) {
   poll(PollKind::keyboard);
@@ -231,6 +226,10 @@ void cputs(const char* s) {
 
 }  // namespace dos
 
+bool pointer_visible(void) { return mouse.shown >= 0 && !mouse.reset_failed; }
+int16_t pointer_x(void) { return mouse.x; }
+int16_t pointer_y(void) { return mouse.y; }
+
 void input_mouse_at(int x, int y) {
   mouse.x = clamp16(x, -32768, 32767);
   mouse.y = clamp16(y, -32768, 32767);
@@ -251,7 +250,6 @@ void input_reset(void) {
   mouse.reset_failed = false;
   keys.clear();
   rand_seed = 1;
-  xm = ym = buton = 0;
 }
 
 void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax) {

@@ -5,10 +5,6 @@
 #pragma once
 #include <cstdint>
 
-// Last mouse state read by mouse_read(): position in screen pixels and the
-// button bits (1 left, 2 right, 4 middle).
-extern int16_t xm, ym, buton;
-
 // The time of day as the DOS call gives it, in this byte order.
 struct time {
   unsigned char ti_min;
@@ -23,15 +19,11 @@ namespace dos {
 int16_t mouse_reset(void);                       // 0: nonzero when a mouse is present; pointer hidden
 void mouse_show(void);                           // 1
 void mouse_hide(void);                           // 2 (shows and hides nest)
-void mouse_read(void);                           // 3: fills xm, ym, buton
+// 3: position in screen pixels and the button bits (1 left, 2 right, 4 middle)
+void mouse_read(int16_t* x, int16_t* y, int16_t* buttons);
 void mouse_move(int16_t x, int16_t y);           // 4: set pointer position
 void mouse_xrange(int16_t min, int16_t max);     // 7
 void mouse_yrange(int16_t min, int16_t max);     // 8
-
-// For the backends: the pointer as the player should see it.
-bool pointer_visible(void);
-int16_t pointer_x(void);
-int16_t pointer_y(void);
 
 // BIOS keyboard.
 int16_t kb_check(void);                          // 11h: nonzero when a key waits; removes nothing
@@ -53,12 +45,3 @@ int getch(void);                                 // one key from the text consol
 void cputs(const char* s);                       // text to the console (before graphics)
 
 }  // namespace dos
-
-// For the backends: input arriving from the outside.
-void input_mouse_at(int x, int y);               // absolute, screen pixels; the driver clamps
-void input_buttons(int bits);
-void input_key(uint16_t code);                   // scan code << 8 | character code
-void input_reset(void);                          // the services as at power-on: no keys queued,
-                                                 // driver as after a reset, rand() seed 1
-// The pointer range the driver holds (for a backend confining the system pointer).
-void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax);

@@ -37,11 +37,3 @@ void putpixel(int x, int y, int color);
 unsigned imagesize(int left, int top, int right, int bottom);
 void getimage(int left, int top, int right, int bottom, void* bitmap);
 void putimage(int left, int top, const void* bitmap, int op);   // op 0 = copy
-
-// For the backends: the picture as it stands, and whether it changed since
-// the last call of gfx_take_dirty().
-const uint8_t* gfx_framebuffer(void);          // SCREEN_H rows of SCREEN_W bytes
-bool gfx_take_dirty(void);
-void gfx_reset(void);                          // black screen, start-up styles
-extern const uint32_t gfx_palette[16];         // 0xRRGGBB of the 16 colors
-extern const uint8_t font8x8[256][8];          // code page 437, top row first, bit 7 = left

@@ -389,8 +389,8 @@ struct Window : Backend {
   }
 
   bool pointer_moved() const {
-    bool vis = dos::pointer_visible();
-    return vis != shown_pointer || (vis && (dos::pointer_x() != shown_x || dos::pointer_y() != shown_y));
+    bool vis = pointer_visible();
+    return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
   }
 
   // Whether a present is owed, and when it may happen.
@@ -419,9 +419,9 @@ struct Window : Backend {
       const uint8_t* src = fb + y * SCREEN_W;
       for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
     }
-    shown_pointer = dos::pointer_visible();
-    shown_x = dos::pointer_x();
-    shown_y = dos::pointer_y();
+    shown_pointer = pointer_visible();
+    shown_x = pointer_x();
+    shown_y = pointer_y();
     if (shown_pointer) {
       for (int r = 0; r < ARROW_ROWS; r++) {
         int y = shown_y + r;

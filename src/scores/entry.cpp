@@ -5,16 +5,15 @@
 #include <cstring>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "draw/bracket.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "input/bracket.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "scores/scorefile.h"
-#include "ui/windows.h"
+#include "scores/table.h"
+#include "state/globals.h"
 
-char bb[11];
 
 void iesiree(void) {
   bracket_open();

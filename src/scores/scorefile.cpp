@@ -4,56 +4,41 @@
 // file does not read as plain text.
 #include "scores/scorefile.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "draw/screen.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
-
-char nume[10][11];
-int16_t pct[10];
-
-ssize_t (*fisi_write)(int fd, const void* buf, size_t n) = ::write;
+#include "state/globals.h"
 
 enum { FILE_SIZE = 153, ENTRY_SIZE = 15 };
 static const unsigned char signature[3] = {0xE1, 0xE2, 0xE3};
 static const char file_name[] = "score.dat";
-static const char temp_name[] = "score.dat.tmp";
-
-// One stored character read back. Past the end of the file the end-of-file
-// value -1 stays -1 when shifted, so a short file gives 0xFF characters.
-static int read_shifted(FILE* f) {
-  int c = std::fgetc(f);
-  return c < 0 ? -1 : c >> 1;
-}
 
 static int load(void) {
-  FILE* f = std::fopen(file_name, "rb");
-  if (f == nullptr) return 1;
-  std::fseek(f, 0, SEEK_SET);
-  for (int k = 0; k < 3; k++) {
-    if (std::fgetc(f) != signature[k]) {
-      std::fclose(f);
-      return 2;
-    }
-  }
+  unsigned char data[FILE_SIZE];
+  size_t got = 0;
+  if (file_read(file_name, data, sizeof data, &got) != 0) return 1;
+  for (int k = 0; k < 3; k++)
+    if (k >= (int)got || data[k] != signature[k]) return 2;
+  // One stored character read back. Past the end of the file the
+  // end-of-file value -1 stays -1 when shifted, so a short file gives 0xFF
+  // characters.
+  size_t at = 3;
+  auto shifted = [&]() -> int { return at < got ? data[at++] >> 1 : -1; };
   for (int k = 0; k < 10; k++) {
-    for (int n = 0; n < 10; n++) nume[k][n] = (char)read_shifted(f);
+    for (int n = 0; n < 10; n++) nume[k][n] = (char)shifted();
     nume[k][10] = 0;
     char digits[6];
-    for (int n = 0; n < 5; n++) digits[n] = (char)read_shifted(f);
+    for (int n = 0; n < 5; n++) digits[n] = (char)shifted();
     digits[5] = 0;
     pct[k] = (int16_t)std::atoi(digits);
   }
-  std::fclose(f);
   return 0;
 }
 
@@ -76,49 +61,12 @@ static void build(unsigned char* out) {
   for (int n = 3; n < FILE_SIZE; n++) out[n] = (unsigned char)(out[n] << 1);
 }
 
-static bool write_all(int fd, const unsigned char* buf, size_t n) {
-  while (n > 0) {
-    ssize_t w = fisi_write(fd, buf, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w <= 0) return false;
-    buf += w;
-    n -= (size_t)w;
-  }
-  return true;
-}
-
-// The new table goes to a file of its own first and replaces the old one by
-// a rename only once it is whole on disk: a save that dies or runs out of
-// space half way leaves the old "score.dat" as it was. Every write, the
-// flush and the close are checked; a failure is reported, the table stays
-// in memory, and the next successful save writes it.
+// A failed save is reported, the table stays in memory, and the next
+// successful save writes it.
 static int save(void) {
   unsigned char data[FILE_SIZE];
   build(data);
-
-  int fd = ::open(temp_name, O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) return 1;
-  bool ok = write_all(fd, data, FILE_SIZE);
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (!ok) {
-    ::unlink(temp_name);
-    return 2;
-  }
-  if (::rename(temp_name, file_name) != 0) {
-    // "score.dat" cannot be replaced (a folder of that name, say): as when
-    // it cannot be opened for writing.
-    ::unlink(temp_name);
-    return 1;
-  }
-  // Make the rename itself durable; the new file is in place already, so a
-  // failure here is not a failed save.
-  int dir = ::open(".", O_RDONLY);
-  if (dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
-  }
-  return 0;
+  return file_save(file_name, data, FILE_SIZE);
 }
 
 int fisi(int16_t p) {

@@ -3,7 +3,7 @@
 #include "ui/buttons.h"
 
 #include "draw/boxes.h"
-#include "draw/bracket.h"
+#include "input/bracket.h"
 #include "platform/graphics.h"
 
 namespace {

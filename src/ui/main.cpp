@@ -6,26 +6,17 @@
 #include "clock/ceas.h"
 #include "clock/switches.h"
 #include "draw/boxes.h"
-#include "draw/screen.h"
-#include "game/board.h"
 #include "game/newgame.h"
 #include "game/path.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "scores/entry.h"
 #include "scores/scorefile.h"
+#include "state/globals.h"
 #include "ui/buttons.h"
+#include "ui/screen.h"
 #include "ui/windows.h"
-
-int16_t apasat(void) {
-  dos::mouse_read();
-  return buton == 1 ? 1 : 0;
-}
-
-void limit_mouse(void) {
-  dos::mouse_xrange(0, 630);
-  dos::mouse_yrange(0, 465);
-}
 
 void detect_mouse(void) {
   if (dos::mouse_reset() != 0) {
@@ -122,6 +113,7 @@ int mibo_main(void) {
   int gdriver = 0, gmode = 0;
   int16_t errorcode, c;
 
+  globals_start();
   dos::gettime(&tt);
 
   errorcode = (int16_t)registerbgidriver(egavga_driver);

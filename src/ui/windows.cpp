@@ -9,15 +9,15 @@
 
 #include "clock/ceas.h"
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
-#include "draw/bracket.h"
-#include "draw/screen.h"
-#include "game/board.h"
+#include "input/bracket.h"
+#include "input/mouse.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "scores/scorefile.h"
+#include "scores/table.h"
+#include "state/globals.h"
 #include "ui/buttons.h"
-#include "ui/main.h"
 
 struct placed_text {
   int16_t x, y;
@@ -103,23 +103,6 @@ static void close_window(void) {
   bracket_open();
   redraw_board();
   bracket_close();
-}
-
-void top_rows(void) {
-  char number[16];
-  for (int16_t k = 0; k < 10; k++) {
-    int16_t y = 150 + 15 * k;
-    char name[11];
-    std::memcpy(name, nume[k], 10);
-    name[10] = 0;
-    outtextxy(400, y, name);
-    settextjustify(2, 2);
-    std::snprintf(number, sizeof number, "%d", pct[k]);
-    outtextxy(530, y, number);
-    std::snprintf(number, sizeof number, "%d", k + 1);
-    outtextxy(360, y, number);
-    settextjustify(0, 2);
-  }
 }
 
 void help(int16_t) {

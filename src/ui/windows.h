@@ -2,9 +2,9 @@
 #pragma once
 #include <cstdint>
 
+// help: the Help window (y is not used); closes by Cancel or C.
 void help(int16_t y);
+// about: the About window; closes by Cancel or C.
 void about(void);
+// top: the Top 10 window; closes by Cancel or C.
 void top(void);
-// The ten rows of the Top 10 list in the current color (shared with the
-// Top-10 entry).
-void top_rows(void);

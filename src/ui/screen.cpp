@@ -1,46 +1,16 @@
-// The main screen: the layout drawn once at start, the left panel, the
-// game-over message, and the board area painted again from the board array.
-#include "draw/screen.h"
+// The main screen: the layout drawn once at start and the left panel.
+#include "ui/screen.h"
 
 #include <cstdio>
 
 #include "clock/switches.h"
+#include "draw/boardface.h"
 #include "draw/boxes.h"
 #include "draw/figures.h"
-#include "game/board.h"
 #include "game/newgame.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "ui/buttons.h"
-
-void draw_grid(void) {
-  // White first, black over it: black wins at every crossing, so each
-  // square reads lit from the top left.
-  setcolor(15);
-  for (int k = 1; k <= 8; k++) {
-    line(289 + 33 * k, 83, 289 + 33 * k, 382);
-    line(288, 86 + 33 * k, 586, 86 + 33 * k);
-  }
-  setcolor(0);
-  for (int k = 1; k <= 8; k++) {
-    line(288 + 33 * k, 84, 288 + 33 * k, 382);
-    line(288, 85 + 33 * k, 586, 85 + 33 * k);
-  }
-}
-
-static void board_frame(void) {
-  tasta(286, 289, 585, 588, 82, 85, 381, 384, 15, 8, 7);
-}
-
-void redraw_board(void) {
-  // Nothing keeps the pixels under a window: the board array is the only
-  // record of the board.
-  board_frame();
-  draw_grid();
-  for (int16_t i = 0; i < 9; i++)
-    for (int16_t j = 0; j < 9; j++)
-      if (tabela[i][j] != -1) tokulet(figure_color(tabela[i][j]), i + 1, j + 1);
-}
 
 namespace {
 
@@ -106,19 +76,6 @@ void cron(void) {
                 year / 16, year % 16);
   setcolor(0);
   outtextxy(88, 100, s);
-}
-
-void sfarsit(void) {
-  fereastra(286, 588, 182, 284, 11, 12, 4, 12, 12, 4);
-  setcolor(14);
-  outtextxy(408, 205, "THE END");
-  outtextxy(400, 240, "Game  over !");
-  alarma(1500, 200);
-  alarma(900, 400);
-  dos::sleep(5);
-  // An empty board: the new game that follows puts its own figures.
-  board_frame();
-  draw_grid();
 }
 
 void ecran(void) {

@@ -1,9 +1,11 @@
-#include "draw/bracket.h"
+#include "input/bracket.h"
 
+#include "input/mouse.h"
 #include "platform/dos.h"
+#include "state/globals.h"
 
 void bracket_open(void) {
-  dos::mouse_read();
+  read_mouse();
   dos::mouse_hide();
 }
 

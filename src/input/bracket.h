@@ -1,6 +1,7 @@
 // The drawing bracket: every drawing made once the mouse is up reads the
 // mouse state, hides the pointer, draws, shows the pointer and puts it back
-// where it was read, so that motion during the drawing is undone.
+// where it was read, so that motion during the drawing is undone. Brackets
+// nest: the driver counts hides and shows.
 #pragma once
 
 void bracket_open(void);    // mouse state into xm, ym, buton; hide

@@ -1,0 +1,6 @@
+// The end of a game.
+#pragma once
+
+// sfarsit ("end"): the game-over message for five seconds, then an empty
+// board face for the new game that follows.
+void sfarsit(void);
