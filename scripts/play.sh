@@ -4,7 +4,7 @@
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh"
-build=${MIBO_BUILD:-$src/build}
+build=${MIBO_BUILD:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo/build}
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build "$build" --target mibo -j"$(nproc)" >/dev/null
 data=${XDG_DATA_HOME:-$HOME/.local/share}/mibo

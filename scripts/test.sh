@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test: once in a normal build and once
-# with AddressSanitizer and UndefinedBehaviorSanitizer.
+# Builds everything and runs every test, twice: built by GCC, and built by
+# clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
+# errors in both. The build folders lie outside the source tree, under
+# $MIBO_BUILD_ROOT (default ~/.cache/mibo).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh" test
+root=${MIBO_BUILD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo}
 jobs=$(nproc)
 status=0
-for kind in normal sanitize; do
-  build=$src/build-test-$kind
-  opt=OFF
-  [ $kind = sanitize ] && opt=ON
-  echo "== $kind build"
-  cmake -S "$src" -B "$build" -DMIBO_SANITIZE=$opt >/dev/null
+for kind in gcc clang-sanitize; do
+  build=$root/test-$kind
+  case $kind in
+    gcc) opts=(-DCMAKE_CXX_COMPILER=g++ -DMIBO_SANITIZE=OFF) ;;
+    clang-sanitize) opts=(-DCMAKE_CXX_COMPILER=clang++ -DMIBO_SANITIZE=ON) ;;
+  esac
+  echo "== $kind build in $build"
+  cmake -S "$src" -B "$build" -DMIBO_WERROR=ON "${opts[@]}" >/dev/null
   cmake --build "$build" -j"$jobs"
   echo "== $kind tests"
   (cd "$build" && ctest --output-on-failure -j"$jobs") || status=1
