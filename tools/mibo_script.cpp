@@ -120,5 +120,6 @@ int main(int argc, char** argv) {
   int status = mibo_main();
   write_sound_log();
   std::fflush(stdout);
-  return status;
+  // An output that could not be written fails the run, whoever ended first.
+  return output_failed || headless_failed_shots() ? 3 : status;
 }

@@ -26,7 +26,6 @@ int last_result = 0;
 // Result codes of start-up. The game only tells success (0) from failure.
 enum {
   kOk = 0,
-  kNotOpened = -1,
   kNoBackend = -2,
   kScreenRefused = -3,
   kBadDriver = -4,
@@ -357,8 +356,6 @@ const char* grapherrormsg(int errorcode) {
   switch (errorcode) {
     case kOk:
       return "no error";
-    case kNotOpened:
-      return "the graphics screen is not open";
     case kNoBackend:
       return "cannot open the game's window: no display is available to this program";
     case kScreenRefused:
