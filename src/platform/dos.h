@@ -32,15 +32,15 @@ uint16_t kb_read(void);                          // 10h: scan code << 8 | charac
 // Clocks.
 void rtc_time(uint8_t* hour, uint8_t* min, uint8_t* sec);      // BCD bytes
 void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day);    // BCD, year of the century
-void gettime(struct time* t);
+void gettime(struct time* t);                    // DOS time of day
 void randomize(void);                            // seed rand() from the time in seconds
 int16_t rand(void);                              // 0..32767
 
 // Speaker and waits.
-void sound(int16_t hz);
-void nosound(void);
-void delay(int16_t ms);
-void sleep(int16_t seconds);
+void sound(int16_t hz);                          // a tone until nosound
+void nosound(void);                              // the speaker silent
+void delay(int16_t ms);                          // a busy wait: nothing is polled
+void sleep(int16_t seconds);                     // the same, in seconds
 int getch(void);                                 // one key from the text console
 void cputs(const char* s);                       // text to the console (before graphics)
 
