@@ -198,7 +198,7 @@ TEST(Font, CodePageLayout) {
   // Blank and solid cells, the half blocks, the box-drawing strokes.
   for (int r = 0; r < 8; r++) {
     EXPECT_EQ(font8x8[0][r], 0) << r;
-    EXPECT_EQ(font8x8[' '][r], 0) << r;
+    EXPECT_EQ(font8x8[(unsigned char)' '][r], 0) << r;
     EXPECT_EQ(font8x8[0xDB][r], 0xFF) << r;
     EXPECT_EQ(font8x8[0xDF][r], r < 4 ? 0xFF : 0x00) << r;
     EXPECT_EQ(font8x8[0xDD][r], 0xF0) << r;
