@@ -76,6 +76,8 @@ std::vector<Window> all_windows() {
   return all;
 }
 
+void PrintTo(const Window& w, std::ostream* os) { *os << w.name; }
+
 class WindowTest : public ::testing::TestWithParam<Window> {};
 
 // Every pixel of a groove line has its color; where a c4 line crosses a c5

@@ -67,6 +67,8 @@ void grey_screen() {
   bar(0, 0, 639, 479);
 }
 
+void PrintTo(const Button& b, std::ostream* os) { *os << b.name; }
+
 class ButtonTest : public ::testing::TestWithParam<Button> {};
 
 TEST_P(ButtonTest, RaisedLook) {

@@ -56,6 +56,8 @@ struct PlaceCase {
   int place;   // -1: no entry
 };
 
+void PrintTo(const PlaceCase& c, std::ostream* os) { *os << c.what; }
+
 class Places : public Entry, public ::testing::WithParamInterface<PlaceCase> {};
 
 TEST_P(Places, QuitFindsThePlaceAndWaitsForIt) {
@@ -141,6 +143,8 @@ struct NameCase {
   int beeps_2000;        // Backspace at the start, a character into a full field
   int beeps_1000;        // Enter on an empty name
 };
+
+void PrintTo(const NameCase& c, std::ostream* os) { *os << c.what; }
 
 class Names : public Entry, public ::testing::WithParamInterface<NameCase> {};
 

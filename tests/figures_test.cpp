@@ -44,6 +44,8 @@ struct Square {
   int i, j;
 };
 
+void PrintTo(const Square& s, std::ostream* os) { *os << "i" << s.i << "_j" << s.j; }
+
 class SquareTest : public ::testing::TestWithParam<Square> {};
 
 // A figure fits its square, inside the bar that empties the square, so
@@ -106,6 +108,8 @@ struct Look {
   int c;
   int head, muzzle;   // the colors the face parts end up in
 };
+
+void PrintTo(const Look& lk, std::ostream* os) { *os << "c" << lk.c; }
 
 class LookTest : public ::testing::TestWithParam<Look> {};
 

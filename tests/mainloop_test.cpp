@@ -67,6 +67,8 @@ struct ClickCase {
   int16_t next_after;    // the Next command flips it (1 at start)
 };
 
+void PrintTo(const ClickCase& c, std::ostream* os) { *os << c.what; }
+
 class Clicks : public ::testing::TestWithParam<ClickCase> {};
 
 TEST_P(Clicks, WorkOnlyInsideTheBox) {

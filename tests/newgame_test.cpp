@@ -94,6 +94,8 @@ const std::vector<Game>& games() {
   return g;
 }
 
+void PrintTo(const Game& g, std::ostream* os) { *os << g.name; }
+
 class ColorDraw : public NewGame, public ::testing::WithParamInterface<Game> {};
 
 TEST_P(ColorDraw, CountdownsDecideWhatIsAccepted) {
@@ -259,6 +261,8 @@ struct Entry {
   int16_t score;
   int place;   // -1: no entry
 };
+
+void PrintTo(const Entry& e, std::ostream* os) { *os << e.name; }
 
 class TopTen : public ::testing::TestWithParam<Entry> {};
 

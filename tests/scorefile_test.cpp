@@ -171,6 +171,8 @@ struct LoadCase {
 
 std::string ff(int n) { return std::string((size_t)n, (char)0xFF); }
 
+void PrintTo(const LoadCase& c, std::ostream* os) { *os << c.what; }
+
 class Loads : public ScoreFile, public ::testing::WithParamInterface<LoadCase> {};
 
 TEST_P(Loads, StatusAndTable) {

@@ -120,6 +120,8 @@ struct DateCase {
   const char* text;
 };
 
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.text; }
+
 class EcranDate : public ::testing::TestWithParam<DateCase> {};
 
 TEST_P(EcranDate, DateReadsDayMonthYear) {
