@@ -22,6 +22,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/sdl_keys.h"
 
 namespace {
 
@@ -284,9 +285,7 @@ struct Window : Backend {
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
-    SDL_Keycode sym = k.keysym.sym;
-    Uint16 mod = k.keysym.mod;
-    if ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT)) {
+    if (sdl_key_toggles_fullscreen(k.keysym.sym, k.keysym.mod)) {
       if (!k.repeat) {
         bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
         SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
@@ -294,42 +293,8 @@ struct Window : Backend {
       }
       return;
     }
-    bool numlock = (mod & KMOD_NUM) != 0;
-    switch (sym) {
-      case SDLK_RETURN: input_key(KEY_ENTER); return;
-      case SDLK_KP_ENTER: input_key(0xE00D); return;
-      case SDLK_BACKSPACE: input_key(KEY_BACKSPACE); return;
-      case SDLK_TAB: input_key(KEY_TAB); return;
-      case SDLK_ESCAPE: input_key(KEY_ESC); return;
-      case SDLK_UP: input_key(KEY_UP); return;
-      case SDLK_DOWN: input_key(KEY_DOWN); return;
-      case SDLK_LEFT: input_key(KEY_LEFT); return;
-      case SDLK_RIGHT: input_key(KEY_RIGHT); return;
-      case SDLK_HOME: input_key(KEY_HOME); return;
-      case SDLK_END: input_key(KEY_END); return;
-      case SDLK_PAGEUP: input_key(KEY_PGUP); return;
-      case SDLK_PAGEDOWN: input_key(KEY_PGDN); return;
-      case SDLK_INSERT: input_key(KEY_INS); return;
-      case SDLK_DELETE: input_key(KEY_DEL); return;
-      default: break;
-    }
-    if (sym >= SDLK_F1 && sym <= SDLK_F12) {
-      input_key(key_function(sym - SDLK_F1 + 1));
-      return;
-    }
-    if (!numlock) {
-      // The numeric pad without Num Lock: its editing keys, character 0.
-      static const struct { SDL_Keycode sym; int scan; } pad[] = {
-          {SDLK_KP_7, 0x47}, {SDLK_KP_8, 0x48}, {SDLK_KP_9, 0x49}, {SDLK_KP_4, 0x4B},
-          {SDLK_KP_5, 0x4C}, {SDLK_KP_6, 0x4D}, {SDLK_KP_1, 0x4F}, {SDLK_KP_2, 0x50},
-          {SDLK_KP_3, 0x51}, {SDLK_KP_0, 0x52}, {SDLK_KP_PERIOD, 0x53},
-      };
-      for (const auto& p : pad)
-        if (sym == p.sym) {
-          input_key(key_keypad(p.scan));
-          return;
-        }
-    }
+    uint16_t word;
+    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) input_key(word);
   }
 
   void text(const char* utf8) {
