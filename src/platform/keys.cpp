@@ -97,10 +97,6 @@ uint16_t key_function(int n) {
   return 0;
 }
 
-uint16_t key_keypad(int scan) {
-  return (uint16_t)((scan & 0xFF) << 8);
-}
-
 bool key_of_name(const std::string& name, uint16_t* key) {
   std::string s;
   for (char ch : name) s += (char)std::tolower((unsigned char)ch);

@@ -32,6 +32,3 @@ enum : uint16_t {
 };
 // Function key n (1..12): character 0 with its scan code.
 uint16_t key_function(int n);
-// A numeric-pad key with Num Lock off: character 0 and the pad's scan code
-// (7 Home 0x47 .. 3 PgDn 0x51, 0 Ins 0x52, . Del 0x53, 5 gives 0x4C).
-uint16_t key_keypad(int scan);
