@@ -16,6 +16,7 @@
 #include "platform/headless.h"
 #include "state/globals.h"
 #include "support.h"
+#include "tone_log.h"
 #include "watch.h"
 
 namespace {
@@ -224,10 +225,10 @@ TEST(ClockTick, SelectedFigureBlinks) {
             << what << ": pixel " << p.first << "," << p.second << " changed";
       }
       std::vector<Tone> log = tones();
-      ASSERT_EQ(log.size(), 2u) << what;
+      ASSERT_EQ(log.size(), 1u) << what;
       EXPECT_EQ(log[0].hz, 40) << what;
-      EXPECT_EQ(log[1].hz, 0) << what;
-      EXPECT_EQ(log[1].t - log[0].t, 10) << what;
+      EXPECT_EQ(log[0].length_ms, 10) << what;
+      EXPECT_EQ(sound_log().size(), 2u) << what << ": one sound, one nosound";
       EXPECT_GE(took, 10u) << what;
       EXPECT_LE(took, 11u) << what;
     }

@@ -20,6 +20,7 @@
 #include "scores/scorefile.h"
 #include "state/globals.h"
 #include "support.h"
+#include "tone_log.h"
 #include "watch.h"
 
 namespace {

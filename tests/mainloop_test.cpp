@@ -2,7 +2,7 @@
 // hit boxes, the key table, the beeps and the end of the loop.
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <cstdio>
 #include <string>
 
 #include <unistd.h>
@@ -16,6 +16,7 @@
 #include "state/globals.h"
 #include "ui/main.h"
 #include "support.h"
+#include "tone_log.h"
 
 namespace {
 
@@ -41,14 +42,6 @@ struct Program {
     EXPECT_EQ(chdir(old), 0);
   }
 };
-
-bool has_line(const std::vector<std::string>& log, const std::string& what) {
-  for (const std::string& l : log)
-    if (l.size() > what.size() && l.compare(l.size() - what.size(), what.size(), what) == 0 &&
-        l[l.size() - what.size() - 1] == ' ')
-      return true;
-  return false;
-}
 
 TEST(MainLoop, QuitsOnEitherCase) {
   for (const char* k : {"q", "Q"}) {
@@ -103,7 +96,7 @@ TEST(MainLoop, HelpEdgesOpenNothing) {
   // The Help window would play its rising run (1020 Hz is its second tone).
   for (const char* at : {"93 436", "165 436", "129 424", "129 448"}) {
     Program p(std::string("wait 2000\nclick ") + at + "\nwait 2000\nkey q\n", "helpedge");
-    EXPECT_FALSE(has_line(headless_sound_log(), "sound 1020")) << at;
+    EXPECT_EQ(count_started(1020), 0) << at;
   }
 }
 
@@ -111,18 +104,12 @@ TEST(MainLoop, KeysOutsideTheTableBeep) {
   // "x", an arrow key and a function key: 1000 Hz for 100 ms, nothing else.
   for (const char* k : {"x", "up", "f1", "esc"}) {
     Program p(std::string("wait 2000\nkey ") + k + "\nwait 1000\nkey q\n", "beep");
-    const std::vector<std::string>& log = headless_sound_log();
     bool found = false;
-    for (size_t n = 0; n + 1 < log.size(); n++) {
-      long t0 = 0, t1 = 0, f = 0;
-      char second[16] = {0};
-      if (std::sscanf(log[n].c_str(), "%ld sound %ld", &t0, &f) == 2 && f == 1000 &&
-          std::sscanf(log[n + 1].c_str(), "%ld %15s", &t1, second) == 2 &&
-          std::strcmp(second, "nosound") == 0 && t0 >= 2000) {
-        EXPECT_EQ(t1 - t0, 100) << k;
+    for (const Tone& t : tones())
+      if (t.hz == 1000 && t.start_ms >= 2000) {
+        EXPECT_EQ(t.length_ms, 100) << k;
         found = true;
       }
-    }
     EXPECT_TRUE(found) << k;
     EXPECT_EQ(sunet, 1) << k;
     EXPECT_EQ(next, 1) << k;

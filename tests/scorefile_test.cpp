@@ -21,6 +21,7 @@
 #include "scores/scorefile.h"
 #include "state/globals.h"
 #include "support.h"
+#include "tone_log.h"
 #include "watch.h"
 
 namespace {
@@ -466,11 +467,12 @@ TEST(ErrorWindow, ShowsTheMessageForFiveSeconds) {
     EXPECT_EQ(pixel(during, 586, 230), 4);    // and its dark one
 
     std::vector<Tone> log = tones();
-    ASSERT_EQ(log.size(), 4u) << c.status;
+    ASSERT_EQ(log.size(), 2u) << c.status;
     EXPECT_EQ(log[0].hz, 1500);
-    EXPECT_EQ(log[1].t - log[0].t, 200);
-    EXPECT_EQ(log[2].hz, 900);
-    EXPECT_EQ(log[3].t - log[2].t, 400);
+    EXPECT_EQ(log[0].length_ms, 200);
+    EXPECT_EQ(log[1].hz, 900);
+    EXPECT_EQ(log[1].length_ms, 400);
+    EXPECT_EQ(sound_log().size(), 4u) << c.status;
     EXPECT_GE(took, 5600u);
     EXPECT_LE(took, 5610u);
     // Painted over by the board: no trace of the message is left.

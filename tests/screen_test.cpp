@@ -18,6 +18,7 @@
 #include "state/globals.h"
 #include "ui/screen.h"
 #include "support.h"
+#include "tone_log.h"
 #include "watch.h"
 
 namespace {
@@ -429,14 +430,15 @@ TEST_P(Sfarsit, MessageTonesPauseThenEmptyBoard) {
   EXPECT_EQ(took, 5600u);
   EXPECT_EQ(waits, (std::vector<uint64_t>{200, 400, 5000}));
   if (sound) {
-    std::vector<Tone> want = {{(long)t0, 1500}, {(long)t0 + 200, 0}, {(long)t0 + 200, 900},
-                              {(long)t0 + 600, 0}};
+    std::vector<Tone> want = {{(long)t0, 1500, 200}, {(long)t0 + 200, 900, 400}};
     std::vector<Tone> got = tones();
     ASSERT_EQ(got.size(), want.size());
     for (size_t n = 0; n < want.size(); n++) {
-      EXPECT_EQ(got[n].t, want[n].t) << n;
+      EXPECT_EQ(got[n].start_ms, want[n].start_ms) << n;
       EXPECT_EQ(got[n].hz, want[n].hz) << n;
+      EXPECT_EQ(got[n].length_ms, want[n].length_ms) << n;
     }
+    EXPECT_EQ(sound_log().size(), 4u);
   } else {
     EXPECT_TRUE(started().empty());
   }

@@ -43,3 +43,16 @@ inline std::vector<Tone> tones_at(int hz) {
     if (t.hz == hz) out.push_back(t);
   return out;
 }
+
+// Only the frequencies started, in order.
+inline std::vector<int> started(void) {
+  std::vector<int> out;
+  for (const Tone& t : tones()) out.push_back(t.hz);
+  return out;
+}
+
+inline int count_started(int hz) {
+  int n = 0;
+  for (const Tone& t : tones()) n += t.hz == hz;
+  return n;
+}

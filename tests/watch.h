@@ -1,9 +1,8 @@
 // Ways of looking at the game while it runs, for the clock, score file,
-// name entry and window tests: texts read back glyph by glyph, the screen
-// caught at the waits the game makes, and the tones it played.
+// name entry and window tests: texts read back glyph by glyph, and the
+// screen caught at the waits the game makes. The tones are in tone_log.h.
 #pragma once
 
-#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -66,37 +65,3 @@ struct WaitSpy : Backend {
   bool has_mouse() override { return inner->has_mouse(); }
   int console_getch() override { return inner->console_getch(); }
 };
-
-// One speaker event of the sound log.
-struct Tone {
-  long t;   // ms since start
-  long hz;  // 0 for nosound
-};
-
-inline std::vector<Tone> tones(void) {
-  std::vector<Tone> out;
-  for (const std::string& l : sound_log()) {
-    long t = 0, f = 0;
-    char word[16] = {0};
-    if (std::sscanf(l.c_str(), "%ld sound %ld", &t, &f) == 2)
-      out.push_back({t, f});
-    else if (std::sscanf(l.c_str(), "%ld %15s", &t, word) == 2 &&
-             std::strcmp(word, "nosound") == 0)
-      out.push_back({t, 0});
-  }
-  return out;
-}
-
-// Only the frequencies started, in order.
-inline std::vector<long> started(void) {
-  std::vector<long> out;
-  for (const Tone& t : tones())
-    if (t.hz != 0) out.push_back(t.hz);
-  return out;
-}
-
-inline int count_started(long hz) {
-  int n = 0;
-  for (long f : started()) n += f == hz;
-  return n;
-}

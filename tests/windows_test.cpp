@@ -22,6 +22,7 @@
 #include "ui/screen.h"
 #include "ui/windows.h"
 #include "support.h"
+#include "tone_log.h"
 #include "watch.h"
 
 namespace {
@@ -63,20 +64,20 @@ WindowRun run(const Window& w, const std::string& script) {
   r.took = headless_now_ms() - t0;
   for (const Tone& t : tones())
     if (t.hz == 1600) {
-      r.closing_at = (long)(t.t - (long)t0);
+      r.closing_at = (long)(t.start_ms - (long)t0);
       break;
     }
   return r;
 }
 
-std::vector<long> rising(void) {
-  std::vector<long> f;
+std::vector<int> rising(void) {
+  std::vector<int> f;
   for (int i = 0; i < 25; i++) f.push_back(1000 + 20 * i);
   return f;
 }
 
-std::vector<long> falling(void) {
-  std::vector<long> f;
+std::vector<int> falling(void) {
+  std::vector<int> f;
   for (int i = 0; i < 25; i++) f.push_back(1600 - 20 * i);
   return f;
 }
@@ -87,16 +88,12 @@ TEST(Windows, TonesAroundAKeyTypedWhileOpening) {
   for (const Window& w : windows) {
     machine();
     WindowRun r = run(w, "key c\n");
-    std::vector<long> want = rising();
-    std::vector<long> down = falling();
+    std::vector<int> want = rising();
+    std::vector<int> down = falling();
     want.insert(want.end(), down.begin(), down.end());
     EXPECT_EQ(started(), want) << w.name;
-    std::vector<Tone> log = tones();
-    ASSERT_EQ(log.size(), 100u) << w.name;
-    for (size_t k = 0; k < 100; k += 2) {
-      EXPECT_EQ(log[k + 1].hz, 0) << w.name << " " << k;
-      EXPECT_EQ(log[k + 1].t - log[k].t, 20) << w.name << " " << k;
-    }
+    for (const Tone& t : tones()) EXPECT_EQ(t.length_ms, 20) << w.name << " " << t.hz;
+    EXPECT_EQ(sound_log().size(), 100u) << w.name << ": each tone ends before the next";
     // 500 ms of tones, the press of 500 + 100 ms, 500 ms of tones.
     EXPECT_GE(r.closing_at, 1100) << w.name;
     EXPECT_LE(r.closing_at, 1102) << w.name;
@@ -129,9 +126,9 @@ TEST(Windows, KeysCloseOrBeep) {
         EXPECT_LE(r.closing_at, 1303) << what;
       } else {
         for (const Tone& t : tones())
-          if (t.hz == 1000 && t.t >= 600) {
-            EXPECT_GE(t.t, 700) << what;
-            EXPECT_LE(t.t, 702) << what;
+          if (t.hz == 1000 && t.start_ms >= 600) {
+            EXPECT_GE(t.start_ms, 700) << what;
+            EXPECT_LE(t.start_ms, 702) << what;
           }
         EXPECT_GE(r.closing_at, 2000) << what;
         EXPECT_LE(r.closing_at, 2004) << what;
@@ -181,9 +178,9 @@ TEST(Windows, KeyWaitingAtACancelClick) {
   WindowRun beep = run(windows[1], "wait 600\nmove 437 339\ndown\nkey x\nwait 100\nup\n");
   EXPECT_EQ(count_started(1000), 2);
   for (const Tone& t : tones())
-    if (t.hz == 1000 && t.t > 100) {
-      EXPECT_GE(t.t, 600 + 700);
-      EXPECT_LE(t.t, 600 + 703);
+    if (t.hz == 1000 && t.start_ms > 100) {
+      EXPECT_GE(t.start_ms, 600 + 700);
+      EXPECT_LE(t.start_ms, 600 + 703);
     }
   EXPECT_GE(beep.closing_at, 600 + 700 + 100);
   EXPECT_LE(beep.closing_at, 600 + 700 + 103);
