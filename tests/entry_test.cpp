@@ -30,16 +30,11 @@ namespace {
 // beep shows in the log.
 class Entry : public ::testing::Test {
  protected:
-  char old_dir[4096] = {0};
+  TempDir dir{TempDir::enter};
   void SetUp() override {
     fresh_machine();
     sunet = 1;
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    std::string dir = temp_dir(std::string("entry-") +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
   }
-  void TearDown() override { EXPECT_EQ(chdir(old_dir), 0); }
 
   void table(const std::vector<int16_t>& scores) {
     for (int k = 0; k < 10; k++) {

@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include <unistd.h>
-
 #include "clock/switches.h"
 #include "draw/boardface.h"
 #include "draw/boxes.h"
@@ -555,10 +553,7 @@ INSTANTIATE_TEST_SUITE_P(Boards, EndOfGame,
 // removes nothing ends the game, and a score above the tenth enters the
 // Top 10 before the new game.
 TEST(EndOfGame, MoveWithTwoVacantLeftAsksForANameThenDealsAgain) {
-  std::string dir = temp_dir("lines-end");
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  TempDir here(TempDir::enter);
   fresh_machine();
   ecran();   // which also switches the sound on
   ASSERT_EQ(sunet, 1);
@@ -593,7 +588,6 @@ TEST(EndOfGame, MoveWithTwoVacantLeftAsksForANameThenDealsAgain) {
   EXPECT_EQ(tones_at(30).size(), 1u);
   EXPECT_EQ(tones_at(1500).size(), 1u);
   EXPECT_EQ(tones_at(900).size(), 1u);
-  ASSERT_EQ(chdir(old), 0);
 }
 
 }  // namespace

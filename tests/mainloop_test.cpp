@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <string>
 
-#include <unistd.h>
-
 #include "clock/switches.h"
 #include "draw/boardface.h"
 #include "draw/figures.h"
@@ -25,10 +23,7 @@ namespace {
 struct Program {
   int status = -1;
   explicit Program(const std::string& script, const char* name) {
-    std::string dir = temp_dir(name);
-    char old[4096];
-    EXPECT_NE(getcwd(old, sizeof old), nullptr);
-    EXPECT_EQ(chdir(dir.c_str()), 0);
+    TempDir here(TempDir::enter, name);
     fresh_machine();
     for (int k = 0; k < 10; k++) {
       std::snprintf(nume[k], sizeof nume[k], "player%d", k);
@@ -39,7 +34,6 @@ struct Program {
     fresh_machine();
     EXPECT_EQ(headless_script(script), 0);
     status = mibo_main();
-    EXPECT_EQ(chdir(old), 0);
   }
 };
 

@@ -3,8 +3,6 @@
 // Top 10 entry of the game left behind.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <array>
 #include <cstring>
 #include <string>
@@ -270,10 +268,7 @@ TEST_P(TopTen, EntryAtTheFirstLowerPlace) {
   const Entry& e = GetParam();
   fresh_machine();
   next_color_rand = dos::rand;
-  std::string dir = temp_dir(std::string("restart-") + e.name);
-  char old[4096];
-  ASSERT_NE(getcwd(old, sizeof old), nullptr);
-  ASSERT_EQ(chdir(dir.c_str()), 0);
+  TempDir here(TempDir::enter);
   for (int k = 0; k < 10; k++) {
     std::snprintf(nume[k], sizeof nume[k], "player%d", k);
     pct[k] = e.table[k];
@@ -283,7 +278,6 @@ TEST_P(TopTen, EntryAtTheFirstLowerPlace) {
   input_key(0x1C0D);   // Enter
 
   restart();
-  ASSERT_EQ(chdir(old), 0);
 
   EXPECT_EQ(scor, 0);
   if (e.place < 0) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -525,8 +526,8 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   putpixel(639, 479, 14);
   dos::mouse_reset();
   dos::mouse_show();  // the pointer never goes into the picture
-  std::string dir = temp_dir("png");
-  std::string a = dir + "/a.png", b = dir + "/b.png";
+  TempDir dir;
+  std::string a = dir / "a.png", b = dir / "b.png";
   ASSERT_TRUE(headless_write_png(a.c_str()));
   ASSERT_TRUE(headless_write_png(b.c_str()));
   EXPECT_EQ(read_file(a), read_file(b));
@@ -555,7 +556,7 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   putpixel(0, 0, 15);
   ASSERT_TRUE(headless_write_png(b.c_str()));
   EXPECT_NE(read_file(a), read_file(b));
-  EXPECT_FALSE(headless_write_png((dir + "/no/such/folder.png").c_str()));
+  EXPECT_FALSE(headless_write_png((dir / "no/such/folder.png").c_str()));
 }
 
 // ------------------------------------------------------------ mibo-script
@@ -567,9 +568,9 @@ struct ScriptRun {
   std::string err;
 };
 
-ScriptRun mibo_script(const std::string& args, const std::string& dir) {
-  std::string err = dir + "/stderr.txt";
-  std::string cmd = "cd '" + dir + "' && " MIBO_SCRIPT " " + args + " </dev/null >/dev/null 2>'" + err + "'";
+ScriptRun mibo_script(const std::string& args, const TempDir& dir) {
+  std::string err = dir / "stderr.txt";
+  std::string cmd = "cd '" + dir.path() + "' && " MIBO_SCRIPT " " + args + " </dev/null >/dev/null 2>'" + err + "'";
   int rc = std::system(cmd.c_str());
   return {WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, read_file(err)};
 }
@@ -581,9 +582,9 @@ void write(const std::string& path, const std::string& text) {
 }  // namespace
 
 TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
-  std::string dir = temp_dir("script-errors");
-  write(dir + "/bad.txt", "wait 10\nmove 1 2\nfly away\n");
-  write(dir + "/good.txt", "wait 10\n");
+  TempDir dir;
+  write(dir / "bad.txt", "wait 10\nmove 1 2\nfly away\n");
+  write(dir / "good.txt", "wait 10\n");
   struct Case {
     std::string args;
     std::string message;
@@ -605,15 +606,16 @@ TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
 }
 
 TEST(MiboScript, SameScriptSameFiles) {
-  std::string dir = temp_dir("script-twice");
+  TempDir dir;
   std::string score = std::string(MIBO_SOURCE_DIR) + "/data/score.dat";
-  write(dir + "/play.txt",
+  write(dir / "play.txt",
         "wait 1200\nmove 400 300\nshot s.png\ndump s.json\nclick 305 101\nwait 400\n"
         "click 338 134\nwait 3000\nkey s\nwait 800\nshot t.png\ndump t.json\n");
   std::string outputs[2][5];
   for (int run = 0; run < 2; run++) {
-    std::string sub = dir + "/run" + std::to_string(run);
-    ASSERT_EQ(std::system(("mkdir -p '" + sub + "' && (cp '" + score + "' '" + sub + "/' 2>/dev/null || true)").c_str()), 0);
+    std::string sub = dir / ("run" + std::to_string(run));
+    ASSERT_TRUE(std::filesystem::create_directory(sub));
+    if (std::filesystem::exists(score)) std::filesystem::copy_file(score, sub + "/score.dat");
     // Relative paths of the script and the sound log are taken before entering --dir.
     ScriptRun r = mibo_script("--dir run" + std::to_string(run) + " --sound snd" + std::to_string(run) +
                             ".log --start '1995-03-07 12:00:00' play.txt",
@@ -624,7 +626,7 @@ TEST(MiboScript, SameScriptSameFiles) {
       outputs[run][k] = read_file(sub + "/" + names[k]);
       EXPECT_FALSE(outputs[run][k].empty()) << names[k];
     }
-    outputs[run][4] = read_file(dir + "/snd" + std::to_string(run) + ".log");
+    outputs[run][4] = read_file(dir / ("snd" + std::to_string(run) + ".log"));
   }
   for (int k = 0; k < 5; k++) EXPECT_TRUE(outputs[0][k] == outputs[1][k]) << "output " << k << " differs";
   EXPECT_TRUE(outputs[0][1] != outputs[0][3]) << "the clock stood still between the dumps";
@@ -634,7 +636,7 @@ TEST(MiboScript, SameScriptSameFiles) {
 }
 
 TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
-  std::string dir = temp_dir("script-dump");
+  TempDir dir;
   // A score table whose first name needs escaping: a quote, a backslash and
   // a control character survive the file's shifted storage.
   const char* names[10] = {"A\"B\\C\x01", "ann", "bob", "cy", "dee", "eve", "fay", "gus", "hal", "ivy"};
@@ -645,11 +647,11 @@ TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
     for (int b = 0; b < 15; b++) file += (char)(((unsigned char)entry[b] * 2) & 0xFF);
   }
   ASSERT_EQ(file.size(), 153u);
-  write(dir + "/score.dat", file);
-  write(dir + "/dump.txt", "wait 1500\nmove 100 120\nwait 20\ndump state.json\n");
+  write(dir / "score.dat", file);
+  write(dir / "dump.txt", "wait 1500\nmove 100 120\nwait 20\ndump state.json\n");
   ScriptRun r = mibo_script("dump.txt", dir);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::string json = read_file(dir + "/state.json");
+  std::string json = read_file(dir / "state.json");
   ASSERT_FALSE(json.empty());
   EXPECT_EQ(json.back(), '\n');
   EXPECT_EQ(json.find('\n'), json.size() - 1) << "one line";

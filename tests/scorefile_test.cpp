@@ -71,20 +71,12 @@ void set_table(const char* const names[10], const int16_t scores[10]) {
 // "score.dat" in the current directory.
 class ScoreFile : public ::testing::Test {
  protected:
-  char old_dir[4096] = {0};
-  std::string dir;
+  TempDir dir{TempDir::enter};
   void SetUp() override {
     fresh_machine();
     posix_write = ::write;
-    ASSERT_NE(getcwd(old_dir, sizeof old_dir), nullptr);
-    dir = temp_dir(std::string("scorefile-") +
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    ASSERT_EQ(chdir(dir.c_str()), 0);
   }
-  void TearDown() override {
-    posix_write = ::write;
-    EXPECT_EQ(chdir(old_dir), 0);
-  }
+  void TearDown() override { posix_write = ::write; }
 };
 
 const char* const known_names[10] = {"abc",        "ABCDEFGHIJ", "",  "x y", "~!@#$%^&*(",

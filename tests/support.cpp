@@ -1,10 +1,15 @@
 #include "support.h"
 
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include "clock/ceas.h"
@@ -54,11 +59,39 @@ std::vector<std::string> sound_log(void) {
   return headless_sound_log();
 }
 
-std::string temp_dir(const std::string& name) {
+TempDir::TempDir(Mode mode, const std::string& label) {
+  std::string name = label;
+  if (name.empty()) {
+    const ::testing::TestInfo* t = ::testing::UnitTest::GetInstance()->current_test_info();
+    name = t ? std::string(t->test_suite_name()) + "." + t->name() : "outside-a-test";
+  }
+  // Parameterized names hold '/', and a label may hold blanks or quotes.
+  for (char& ch : name)
+    if (!std::isalnum((unsigned char)ch) && ch != '-' && ch != '.') ch = '_';
+  if (name.size() > 80) name.resize(80);
   const char* base = std::getenv("TMPDIR");
-  std::string dir = std::string(base && *base ? base : "/tmp") + "/mibo-test-" +
-                    std::to_string(getpid()) + "-" + name;
-  std::string cmd = "rm -rf '" + dir + "' && mkdir -p '" + dir + "'";
-  if (std::system(cmd.c_str()) != 0) std::abort();
-  return dir;
+  std::string pattern = std::string(base && *base ? base : "/tmp") + "/mibo-test-" + name + "-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) {
+    std::perror(pattern.c_str());
+    std::abort();
+  }
+  path_ = buf.data();
+  if (mode == enter) {
+    std::error_code ec;
+    back_to_ = std::filesystem::current_path(ec).string();
+    if (ec || back_to_.empty() || chdir(path_.c_str()) != 0) {
+      std::perror(path_.c_str());
+      std::abort();
+    }
+  }
+}
+
+TempDir::~TempDir() {
+  if (!back_to_.empty() && chdir(back_to_.c_str()) != 0)
+    ADD_FAILURE() << "could not go back to " << back_to_ << ": " << std::strerror(errno);
+  std::error_code ec;
+  std::filesystem::remove_all(path_, ec);
+  if (ec) ADD_FAILURE() << "could not remove " << path_ << ": " << ec.message();
 }
