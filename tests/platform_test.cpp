@@ -343,6 +343,23 @@ TEST(VirtualClock, RandomizeSeedsFromTheSecond) {
   }
 }
 
+// The seed keeps all 16 low bits of the second count: starts 32768 s apart
+// differ only in bit 15 and must draw different numbers, starts 65536 s
+// apart differ only above the seed and must draw the same.
+TEST(VirtualClock, RandomizeSeedHoldsSixteenBitsOfTheSecond) {
+  auto draws = [](const char* start) {
+    fresh_machine(start);
+    dos::randomize();
+    std::vector<int16_t> v;
+    for (int k = 0; k < 8; k++) v.push_back(dos::rand());
+    return v;
+  };
+  // Second 794601000, low 16 bits 0xA628: bit 15 set.
+  const std::vector<int16_t> high = draws("1995-03-07 18:30:00");
+  EXPECT_NE(high, draws("1995-03-07 09:23:52"));   // 32768 s earlier: 0x2628
+  EXPECT_EQ(high, draws("1995-03-08 12:42:16"));   // 65536 s later: 0xA628 again
+}
+
 TEST(VirtualClock, TimeLimitFiresOnceWhenPassed) {
   static int fired;
   fired = 0;
