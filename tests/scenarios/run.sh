@@ -6,9 +6,14 @@
 #
 # Without names every scenario runs. A scenario is a folder with
 #   script      the input, one mibo-script line each
-#   prefix      optional: shared input that comes before `script`, one file
-#               a line, relative to SCENARIO_DIR (e.g. common/started.txt);
-#               blank lines and lines starting with # are skipped
+#   prefix      optional: shared input that comes before `script`, one
+#               file a line, relative to SCENARIO_DIR, each maybe followed by
+#               the word moves-only (blank lines and # lines are skipped):
+#                 common/short_game.txt              everything, shots too
+#                 common/short_game.txt moves-only   without its shot and
+#                   dump lines, for a scenario that records other moments
+#               Shots and dumps take no time, so leaving them out moves
+#               nothing else.
 #   args        optional: one line of extra mibo-script arguments
 #   files/      optional: copied into the run folder first (score.dat, ...)
 #   expected/   everything the run must leave in its folder: shots, dumps,
@@ -21,7 +26,7 @@
 #
 # Pictures are compared by their pixels (PNGDIFF), so a new libpng or zlib
 # that packs the same screen into other bytes changes nothing; a picture
-# that differs gets a difference picture next to it, SHOT.diff.png. Every
+# that differs gets a difference picture next to it, NAME.diff.png. Every
 # other file must be byte for byte the recorded one. A file the run leaves
 # that is not recorded fails too (stdout and stderr excepted, and files of
 # files/ the run did not change): a new shot or dump is recorded on purpose.
@@ -60,22 +65,49 @@ is_output() {  # scenario, run folder, relative name
 
 is_png() { case "$1" in *.png|*.PNG) return 0;; *) return 1;; esac; }
 
-is_text() { LC_ALL=C grep -qI '' "$1" 2>/dev/null || [ ! -s "$1" ]; }
+is_text() { ! LC_ALL=C grep -q '[^[:print:][:space:]]' "$1"; }
+
+# For text: the changed lines, cut short, and where a long line (a JSON
+# dump is one) first differs, that stretch of both.
+show_text_difference() {  # expected, actual
+  diff -u "$1" "$2" | sed -n '3,22p' | cut -c1-160 | sed 's/^/  /'
+  local where line byte col from
+  where=$(LC_ALL=C cmp "$1" "$2" 2>/dev/null |
+          sed -n 's/.*differ: [a-z]* \([0-9]*\), line \([0-9]*\)$/\1 \2/p')
+  [ -n "$where" ] || return 0
+  read -r byte line <<<"$where"
+  col=$((byte - $(head -n $((line - 1)) "$1" | wc -c)))
+  [ "$(sed -n "${line}p" "$1" | wc -c)" -gt 160 ] || return 0
+  from=$((col > 40 ? col - 40 : 1))
+  echo "  line $line first differs at column $col:"
+  echo "    expected ...$(sed -n "${line}p" "$1" | cut -c"$from-$((col + 60))")..."
+  echo "    got      ...$(sed -n "${line}p" "$2" | cut -c"$from-$((col + 60))")..."
+}
 
 # Joins the prefix files and the script into one input; fails, saying why,
 # when a prefix file is missing.
 assemble() {  # scenario, input file
-  local dir=$scenarios/$1 line part
+  local dir=$scenarios/$1 name how rest part
   : >"$2"
   if [ -f "$dir/prefix" ]; then
-    while IFS= read -r line || [ -n "$line" ]; do
-      case "$line" in ''|'#'*) continue;; esac
-      part=$scenarios/$line
+    while read -r name how rest || [ -n "$name" ]; do
+      case "$name" in ''|'#'*) continue;; esac
+      part=$scenarios/$name
       if [ ! -f "$part" ]; then
-        echo "$1: prefix names $line, which is not in $scenarios"
+        echo "$1: prefix names $name, which is not in $scenarios"
         return 1
       fi
-      { echo "# ---- $line"; cat "$part"; [ -z "$(tail -c1 "$part")" ] || echo; } >>"$2"
+      if [ -n "$rest" ] || { [ -n "$how" ] && [ "$how" != moves-only ]; }; then
+        echo "$1: prefix: after $name only the word moves-only may come"
+        return 1
+      fi
+      echo "# ---- $name${how:+ ($how)}" >>"$2"
+      if [ "$how" = moves-only ]; then
+        awk '$1 != "shot" && $1 != "dump"' "$part" >>"$2"
+      else
+        cat "$part" >>"$2"
+        [ -z "$(tail -c1 "$part")" ] || echo >>"$2"
+      fi
     done <"$dir/prefix"
     echo "# ---- $1/script" >>"$2"
   fi
@@ -110,9 +142,11 @@ compare() {  # title, expected file, actual file, difference picture
   cmp -s "$want" "$got" && return 0
   echo "$title: differs ($got)"
   if is_text "$want" && is_text "$got"; then
-    diff -u "$want" "$got" | sed -n '3,22s/^/  /p'
+    show_text_difference "$want" "$got"
   else
-    cmp "$want" "$got" 2>&1 | sed 's/^/  /'
+    cmp -l "$want" "$got" 2>&1 | head -5 |
+      awk '$1 ~ /^[0-9]+$/ { printf "  byte %d: expected %s got %s (octal)\n", $1, $2, $3; next }
+           { print "  " $0 }'
   fi
   return 1
 }
@@ -140,7 +174,8 @@ for s in "${names[@]}"; do
   # The same input from the same start must give the same output.
   if [ "$files_a" != "$files_b" ]; then
     echo "$s: two runs of the same input left different files:"
-    diff <(printf '%s\n' "$files_a") <(printf '%s\n' "$files_b") | sed -n 's/^[<>]/ &/p'
+    LC_ALL=C comm -23 <(printf '%s\n' "$files_a") <(printf '%s\n' "$files_b") | sed 's/^/  only in the first: /'
+    LC_ALL=C comm -13 <(printf '%s\n' "$files_a") <(printf '%s\n' "$files_b") | sed 's/^/  only in the second: /'
     ok=0
   fi
   while IFS= read -r f; do
@@ -148,7 +183,7 @@ for s in "${names[@]}"; do
     case "$f" in stdout|stderr) continue;; esac
     cmp -s "$a/$f" "$b/$f" && continue
     ok=0
-    compare "$s: $f, second run against the first" "$a/$f" "$b/$f" "$b/$f.diff.png" &&
+    compare "$s: $f, second run against the first" "$a/$f" "$b/$f" "$b/${f%.png}.diff.png" &&
       echo "$s: $f has the same pixels in both runs but other bytes ($b/$f)"
   done <<<"$files_a"
 
@@ -183,7 +218,7 @@ for s in "${names[@]}"; do
         echo "$s: the run did not produce $f"
         ok=0
       else
-        compare "$s: $f against the recorded one" "$exp/$f" "$a/$f" "$a/$f.diff.png" || ok=0
+        compare "$s: $f against the recorded one" "$exp/$f" "$a/$f" "$a/${f%.png}.diff.png" || ok=0
       fi
     done <<<"$recorded"
     while IFS= read -r f; do
