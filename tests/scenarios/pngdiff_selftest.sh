@@ -75,8 +75,9 @@ while read -r name x y; do
   # besides the ring.
   far_x=$(( x < w / 2 ? w - 20 : 20 )) far_y=$(( y < h / 2 ? h - 20 : 20 ))
   grey=$(rgb_at "$work/$name.diff.png" "$far_x" "$far_y")
-  [ "${grey:0:2}" = "${grey:2:2}" ] && [ "${grey:2:2}" = "${grey:4:2}" ] ||
+  if [ "${grey:0:2}" != "${grey:2:2}" ] || [ "${grey:2:2}" != "${grey:4:2}" ]; then
     fail "$name: ($far_x,$far_y) of the difference picture is #$grey, not grey"
+  fi
 done <<'END'
 middle     200 150
 top_left   0 0

@@ -179,7 +179,7 @@ for s in "${names[@]}"; do
     ok=0
   fi
   while IFS= read -r f; do
-    [ -n "$f" ] && [ -f "$b/$f" ] || continue
+    if [ -z "$f" ] || [ ! -f "$b/$f" ]; then continue; fi
     case "$f" in stdout|stderr) continue;; esac
     cmp -s "$a/$f" "$b/$f" && continue
     ok=0
@@ -189,7 +189,9 @@ for s in "${names[@]}"; do
 
   recorded=
   [ -d "$exp" ] && recorded=$(list_files "$exp")
-  if [ "$update" = 1 ]; then
+  if [ "$update" = 1 ] && [ $ok = 0 ]; then
+    echo "$s: nothing recorded: two runs that differ have no right answer"
+  elif [ "$update" = 1 ]; then
     mkdir -p "$exp"
     while IFS= read -r f; do
       [ -n "$f" ] || continue
@@ -221,16 +223,20 @@ for s in "${names[@]}"; do
         compare "$s: $f against the recorded one" "$exp/$f" "$a/$f" "$a/${f%.png}.diff.png" || ok=0
       fi
     done <<<"$recorded"
+    unrecorded=0
     while IFS= read -r f; do
       [ -n "$f" ] || continue
       grep -qxF -- "$f" <<<"$recorded" && continue
       is_output "$s" "$a" "$f" || continue
-      echo "$s: the run produced $f, which is not recorded ($a/$f)."
-      echo "  If it is right, record it: MIBO_UPDATE=1 ctest -R '^scenario\\.$s\$' in the build"
-      echo "  folder, or MIBO_UPDATE=1 $0 $runner $pngdiff $scenarios $out $s;"
+      echo "$s: the run produced $f, which is not recorded ($a/$f)"
+      unrecorded=1
+    done <<<"$files_a"
+    if [ $unrecorded = 1 ]; then
+      echo "  Look at it; if it is right, record it: MIBO_UPDATE=1 ctest -R '^scenario\\.$s\$'"
+      echo "  in the build folder, or MIBO_UPDATE=1 $0 $runner $pngdiff $scenarios $out $s;"
       echo "  otherwise stop the script writing it."
       ok=0
-    done <<<"$files_a"
+    fi
   fi
 
   if [ $ok = 1 ]; then
