@@ -27,6 +27,7 @@ struct MouseDriver {
 };
 
 MouseDriver mouse;
+const size_t BIOS_KEYS = 15;
 std::deque<uint16_t> keys;
 uint32_t rand_seed = 1;
 
@@ -239,9 +240,10 @@ void input_mouse_at(int x, int y) {
 void input_buttons(int bits) { mouse.buttons = bits & 7; }
 
 void input_key(uint16_t code) {
-  // Bounded so that a key held down in a window the game is not reading
-  // cannot grow the queue without end; far above what a player types ahead.
-  if (keys.size() < 256) keys.push_back(code);
+  // The BIOS buffer has room for 16 words but holds 15 keys: the slot
+  // before its head stays free to tell a full buffer from an empty one.
+  // Keys typed while it is full are lost.
+  if (keys.size() < BIOS_KEYS) keys.push_back(code);
 }
 
 void input_reset(void) {
