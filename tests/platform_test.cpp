@@ -447,16 +447,15 @@ TEST(Script, LinesComeDueAfterTheirWaits) {
   EXPECT_EQ(now_us(), 170000u);
 }
 
-TEST(Script, OnlyMouseAndKeyboardPollsCarryLinesOut) {
+TEST(Script, AWaitCarriesOutTheLinesDueInIt) {
   fresh_machine();
   ASSERT_EQ(headless_script("wait 100\nkey a\nwait 100\nkey b\n"), 0);
-  dos::delay(500);
-  struct time t;
-  dos::gettime(&t);
+  dos::delay(150);
   EXPECT_FALSE(headless_script_done());
-  // Both lines are overdue: the next check carries them out together.
-  EXPECT_EQ(drain_keys(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+  dos::delay(350);
+  // Both keys went into the buffer during the delay, nothing polled.
   EXPECT_TRUE(headless_script_done());
+  EXPECT_EQ(drain_keys(), (std::vector<uint16_t>{0x1E61, 0x3062}));
 }
 
 TEST(Script, ClickHoldsTheButtonFiftyMilliseconds) {
@@ -701,11 +700,9 @@ TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
     EXPECT_NE(p, std::string::npos) << k << " missing or out of order in " << json;
     if (p != std::string::npos) at = p;
   }
-  // Carried out at the first poll once due: the main loop polls every 0.1 ms.
+  // Carried out at its own time.
   ASSERT_EQ(json.rfind("{\"t\":", 0), 0u) << json;
-  long t = std::strtol(json.c_str() + 5, nullptr, 10);
-  EXPECT_GE(t, 1520);
-  EXPECT_LE(t, 1530);
+  EXPECT_EQ(std::strtol(json.c_str() + 5, nullptr, 10), 1520);
   // Nine columns of nine squares.
   size_t open = json.find("\"tabela\":[") + 10, close = json.find("]]", open);
   std::string board = json.substr(open, close + 1 - open);
