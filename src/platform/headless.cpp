@@ -52,6 +52,8 @@ struct Machine {
   bool end_reported = true;
   void (*on_end)(void) = nullptr;
   void (*on_dump)(const char*) = nullptr;
+  void (*on_poll)(PollKind) = nullptr;
+  void (*on_save)(const char*, const unsigned char*, size_t) = nullptr;
   bool limit_set = false;
   uint64_t limit_us = 0;
   void (*on_limit)(void) = nullptr;
@@ -140,7 +142,11 @@ struct Headless : Backend {
   void close_screen() override {}
   uint64_t now_us() override { return m.now_us; }
   void wait_until_us(uint64_t t) override { run_until(t); }
-  void poll(PollKind) override { run_until(m.now_us + POLL_US); }
+  void poll(PollKind kind) override {
+    const unsigned machine = starts;
+    run_until(m.now_us + POLL_US);
+    if (starts == machine && m.on_poll) m.on_poll(kind);
+  }
   int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
   void speaker(int hz) override {
     std::string t = std::to_string(m.now_us / 1000);
@@ -156,6 +162,10 @@ struct Headless : Backend {
     return -1;
   }
   void console_text(const char* s) override { m.console_out += s; }
+  int save_file(const char* name, const unsigned char* data, size_t n) override {
+    if (m.on_save) m.on_save(name, data, n);
+    return Backend::save_file(name, data, n);
+  }
 };
 
 Headless headless;
@@ -374,6 +384,14 @@ unsigned headless_script_left(int* first_line) {
 
 void headless_on_script_end(void (*fn)(void)) { m.on_end = fn; }
 void headless_on_dump(void (*fn)(const char* path)) { m.on_dump = fn; }
+void headless_on_poll(void (*fn)(PollKind kind)) { m.on_poll = fn; }
+void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { m.on_save = fn; }
+
+void headless_script_drop(void) {
+  m.script.resize(m.next_line);
+  m.script_end_us = m.now_us;
+  m.end_reported = true;
+}
 
 void headless_time_limit(uint64_t limit_ms, void (*fn)(void)) {
   m.limit_set = fn != nullptr;
