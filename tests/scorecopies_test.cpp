@@ -305,7 +305,7 @@ TEST_F(Copies, TwoCopiesSavingAHundredEntriesEachAtOnce) {
       if (::read(go[0], &x, 1) != 1) _exit(100);
       if (fisi(1) != 0) _exit(101);
       std::mt19937 rng((unsigned)c + 7);
-      int failed = 0, saw_other = 0;
+      int failed = 0, saw_other = 0, saves = 0;
       const char other = c == 0 ? 'B' : 'A';
       auto others = [other] {
         int n = 0;
@@ -317,10 +317,11 @@ TEST_F(Copies, TwoCopiesSavingAHundredEntriesEachAtOnce) {
         sleep_us((long)(rng() % 300));
         if (!enter(e.name, e.score)) continue;
         int before = others();
+        saves++;
         if (fisi(2) != 0) failed++;
         if (others() > before) saw_other++;
       }
-      int line[2] = {c, saw_other};
+      int line[3] = {c, saw_other, saves};
       if (::write(report[1], line, sizeof line) != (ssize_t)sizeof line) _exit(102);
       _exit(failed > 90 ? 90 : failed);
     }
@@ -330,12 +331,16 @@ TEST_F(Copies, TwoCopiesSavingAHundredEntriesEachAtOnce) {
   ASSERT_EQ(::write(go[1], "gg", 2), 2);   // both at once
   ::close(go[1]);
   for (int c = 0; c < 2; c++) EXPECT_EQ(exit_status(copies[c]), 0) << "failed saves of copy " << c;
-  int saw[2] = {-1, -1};
-  int line[2];
-  while (::read(report[0], line, sizeof line) == (ssize_t)sizeof line) saw[line[0]] = line[1];
+  int saw[2] = {-1, -1}, saves[2] = {-1, -1};
+  int line[3];
+  while (::read(report[0], line, sizeof line) == (ssize_t)sizeof line) {
+    saw[line[0]] = line[1];
+    saves[line[0]] = line[2];
+  }
   ::close(report[0]);
-  std::printf("saves that brought in the other copy's entries: copy A %d, copy B %d\n", saw[0],
-              saw[1]);
+  std::printf("saves: copy A %d, copy B %d; of them brought in the other copy's entries: "
+              "copy A %d, copy B %d\n",
+              saves[0], saves[1], saw[0], saw[1]);
   EXPECT_GT(saw[0], 0) << "the copies did not save at the same time";
   EXPECT_GT(saw[1], 0) << "the copies did not save at the same time";
 

@@ -242,6 +242,34 @@ INSTANTIATE_TEST_SUITE_P(ScoreFile, Loads, ::testing::ValuesIn(load_cases()),
                            return n;
                          });
 
+// A folder or a pipe under the name holds no table: the start fails as
+// for a missing file, at once (a pipe with no writer would otherwise keep
+// the read waiting for ever), and the table stays as it was.
+TEST_F(ScoreFile, AFolderOrAPipeIsNoFileToLoad) {
+  const struct {
+    const char* what;
+    int (*make)();
+  } cases[] = {{"folder", [] { return ::mkdir("score.dat", 0755); }},
+               {"pipe", [] { return ::mkfifo("score.dat", 0666); }}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.make(), 0) << c.what;
+    std::memset(nume, 'M', sizeof nume);
+    for (int k = 0; k < 10; k++) {
+      nume[k][10] = 0;
+      pct[k] = (int16_t)k;
+    }
+    // In a child first, which an alarm ends if the read waits.
+    ASSERT_EQ(in_child([] { ::alarm(5); return fisi(1); }), 1) << c.what;
+    EXPECT_EQ(fisi(1), 1) << c.what;
+    for (int k = 0; k < 10; k++) {
+      EXPECT_STREQ(nume[k], "MMMMMMMMMM") << c.what;
+      EXPECT_EQ(pct[k], k) << c.what;
+    }
+    ::rmdir("score.dat");
+    ::unlink("score.dat");
+  }
+}
+
 // ---- saves that fail, and files that are not what they seem ----
 
 // A writer that fails once `limit` bytes are written, as a full disk does.
