@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
@@ -119,11 +120,7 @@ struct Window : Backend {
 
   bool has_mouse() override { return true; }
 
-  int console_getch() override {
-    std::fflush(stdout);
-    int c = std::getchar();
-    return c == EOF ? -1 : c;
-  }
+  int console_getch() override { return posix_console_key(); }
 
   void speaker(int hz) override { tone_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
 
