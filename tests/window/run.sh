@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The window program on a virtual X display: the screen appears scaled in
-# its window, a click reaches the game, "q" ends it with status 0, and with
-# no display at all it says so on the console and ends with status 1.
+# its window, a click reaches the game, a quick tap counts while the game
+# polls and is lost during its waits (the input the headless test replays
+# too), Alt+H is not H, "q" ends it with status 0, and with no display at
+# all it says so on the console and ends with status 1.
 #
 #   tests/window/run.sh MIBO_BINARY OUTDIR
 #
@@ -128,6 +130,59 @@ after=$(region "$out/after_sound_click.png" 33 306 49 322)
 [ "$before" != "$after" ] || fail "a click on Sound did not change the sound indicator"
 expect_pixel "$out/after_sound_click.png" 308 439 ffffff "the pointer's white inside"
 expect_pixel "$out/after_sound_click.png" 307 436 $black "the pointer's black tip"
+
+# Replays a mibo-script file of move, down, up, wait and shot lines with
+# xdotool, in one xdotool run from one shot to the next, so that its own
+# start-up does not stretch the waits; the shots go to $out.
+replay() {
+  local chain=() word arg rest
+  while read -r word arg rest; do
+    case $word in
+      '' | '#'*) ;;
+      move) chain+=(mousemove --window "$window" $((ox + arg * scale + scale / 2))
+                    $((oy + ${rest%% *} * scale + scale / 2))) ;;
+      down) chain+=(mousedown 1) ;;
+      up) chain+=(mouseup 1) ;;
+      wait) chain+=(sleep "$(printf '%d.%03d' $((arg / 1000)) $((arg % 1000)))") ;;
+      shot)
+        [ ${#chain[@]} -eq 0 ] || xdotool "${chain[@]}"
+        chain=()
+        shot "$out/$arg" ;;
+      *) die "replay: $word is not a line the window test can play" ;;
+    esac
+  done <"$1"
+  [ ${#chain[@]} -eq 0 ] || xdotool "${chain[@]}"
+}
+
+# Quick taps on Sound: one while the main loop polls turns the sound over,
+# one made during the 500 ms wait of that command is lost, one after it
+# turns the sound back.
+replay "$here/sound_taps.txt"
+note_before=$(region "$out/taps_before.png" 33 306 49 322)
+note_after_wait=$(region "$out/taps_after_wait.png" 33 306 49 322)
+note_after_poll=$(region "$out/taps_after_poll.png" 33 306 49 322)
+[ "$note_after_wait" != "$note_before" ] ||
+  fail "Sound was not turned over once by a tap and a tap during its wait"
+[ "$note_after_poll" = "$note_before" ] ||
+  fail "a quick tap on Sound while the main loop polls did not count"
+
+# Alt+H is character 0 to the game, which beeps; plain h opens Help.
+xdotool windowfocus --sync "$window" 2>/dev/null
+shot "$out/keys_before.png"
+xdotool key --clearmodifiers alt+h
+sleep 1.5
+shot "$out/after_alt_h.png"
+[ "$(region "$out/after_alt_h.png" 286 82 588 384)" = "$(region "$out/keys_before.png" 286 82 588 384)" ] ||
+  fail "Alt+H changed the board: it opened Help"
+xdotool key --clearmodifiers h
+sleep 1.5
+shot "$out/after_h.png"
+expect_pixel "$out/after_h.png" 410 105 aa0000 "the H of the Help window's title"
+expect_pixel "$out/after_h.png" 450 250 aa0000 "the Help text"
+expect_pixel "$out/after_h.png" 300 108 ffffff "the Help window's title bar"
+# Cancel's wait and the closing run of tones.
+xdotool key --clearmodifiers c
+sleep 2
 
 # "q" quits; the shipped table is not beaten by a score of 0.
 xdotool windowfocus --sync "$window" 2>/dev/null
