@@ -474,4 +474,81 @@ TEST(Selection, SurroundedFigureBeepsAtEveryTarget) {
   EXPECT_EQ(getpixel(33 * 4 + 310, 33 * 2 + 99), 15u);
 }
 
+// The release repaints the eyes open, outlined in black whatever the last
+// drawing left as the drawing color: a bottom button's light red letter, a
+// window's yellow text.
+TEST(Click, ReleaseOutlinesTheEyesInBlackWhateverWasDrawnLast) {
+  for (int left : {12, 14, 0}) {
+    fresh_machine();
+    board_with({});
+    tabela[3][5] = 2;
+    redraw_board();
+    setcolor(left);
+    selectat = 1;
+    click_square(3, 5);
+    EXPECT_EQ(joc1(3, 5), 0);
+    // The eyes' rings, left and right of each eye, and nothing of the
+    // color left behind anywhere on the square.
+    for (int eye : {33 * 3 + 300, 33 * 3 + 310})
+      for (int dx : {-2, 2}) EXPECT_EQ(getpixel(eye + dx, 33 * 5 + 99), 0u) << "left " << left;
+    if (left != 0) {
+      EXPECT_EQ(count_color(33 * 3 + 290, 33 * 5 + 88, 33 * 3 + 318, 33 * 5 + 116, left), 0);
+    }
+  }
+}
+
+// Every pixel of a square's light grey face selects that square: the face
+// reaches from x = 290 + 33i, y = 87 + 33j to the black grid lines at
+// x = 321 + 33i, y = 118 + 33j, which count with the square after them.
+struct PixelCase {
+  int x, y;
+  Square square;
+};
+
+const PixelCase kPixels[] = {
+    {289, 85, {0, 0}},      // the board's first pixel
+    {320, 117, {0, 0}},     // the bottom right of the first face
+    {321, 118, {1, 1}},     // the black grid lines' crossing
+    {290 + 33 * 4, 87 + 33 * 4, {4, 4}},
+    {320 + 33 * 4, 117 + 33 * 4, {4, 4}},
+    {305 + 33 * 2, 117 + 33 * 6, {2, 6}},    // the face's bottom row
+    {320 + 33 * 7, 116 + 33 * 7, {7, 7}},
+    {584, 380, {8, 8}},     // the pointer's last place while selected
+};
+
+void PrintTo(const PixelCase& c, std::ostream* os) { *os << c.x << "_" << c.y; }
+
+class SquareUnderPointer : public ::testing::TestWithParam<PixelCase> {};
+
+// A figure on the square and none below it: a press on the square's face
+// selects the square's own figure (a press taken for the vacant square
+// below would beep), and a second press on the same pixel lets it go.
+TEST_P(SquareUnderPointer, PressOnAFaceSelectsThatSquare) {
+  const PixelCase& c = GetParam();
+  fresh_machine();
+  sunet = 1;
+  board_with({});
+  const int i = c.square.first, j = c.square.second;
+  tabela[i][j] = 4;
+  redraw_board();
+  dos::mouse_reset();
+  const std::string at = std::to_string(c.x) + " " + std::to_string(c.y);
+  ASSERT_EQ(headless_script("move " + at + "\nwait 400\nclick " + at + "\n"), 0);
+  read_mouse();
+  ASSERT_EQ(xm, c.x);
+  ASSERT_EQ(ym, c.y);
+  joc();
+  EXPECT_TRUE(tones_at(1000).empty()) << "a refusal: the press was taken for another square";
+  EXPECT_EQ(selectat, 0);
+  EXPECT_EQ(tabela[i][j], 4);
+  // The figure was selected: the selection loop ran until the second press.
+  EXPECT_GE(headless_now_ms(), 400u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faces, SquareUnderPointer, ::testing::ValuesIn(kPixels),
+                         [](const auto& info) {
+                           return "x" + std::to_string(info.param.x) + "_y" +
+                                  std::to_string(info.param.y);
+                         });
+
 }  // namespace

@@ -178,9 +178,9 @@ TEST(Keyboard, ScriptKeysAndTypedTextGiveBiosCodes) {
       {"type \xc2\xa0", {0x00FF}},                      // no-break space
       {"type a\xe2\x82\xac" "b", {0x1E61, 0x3062}},     // the euro sign has no code: dropped
       {"type \xe2\x82\xac", {}},
-      {"type #1 # not a comment", {0x0423, 0x0231, 0x3920, 0x0423, 0x3920, 0x316E, 0x186F,
-                                   0x1474, 0x3920, 0x1E61, 0x3920, 0x2E63, 0x186F, 0x326D,
-                                   0x326D, 0x1265, 0x316E, 0x1474}},
+      {"type #1 # no comment", {0x0423, 0x0231, 0x3920, 0x0423, 0x3920, 0x316E, 0x186F,
+                                0x3920, 0x2E63, 0x186F, 0x326D, 0x326D, 0x1265, 0x316E,
+                                0x1474}},
       {"key x # the rest is a comment", {0x2D78}},
   };
   for (const Case& c : cases) {
@@ -189,6 +189,22 @@ TEST(Keyboard, ScriptKeysAndTypedTextGiveBiosCodes) {
     ASSERT_EQ(headless_script(c.line, &err), 0) << c.line << ": " << err;
     EXPECT_EQ(drain_keys(), c.codes) << c.line;
   }
+}
+
+// The BIOS buffer holds fifteen keys: those typed while it is full are
+// lost, and a key read makes room for one more.
+TEST(Keyboard, BufferHoldsFifteenKeysAndDropsTheRest) {
+  fresh_machine();
+  for (uint16_t k = 1; k <= 20; k++) input_key(k);
+  EXPECT_EQ(dos::kb_read(), 1);
+  input_key(100);
+  input_key(101);
+  std::vector<uint16_t> rest;
+  while (dos::kb_check()) rest.push_back(dos::kb_read());
+  std::vector<uint16_t> expected;
+  for (uint16_t k = 2; k <= 15; k++) expected.push_back(k);
+  expected.push_back(100);
+  EXPECT_EQ(rest, expected);
 }
 
 TEST(Keyboard, CheckLeavesTheKeyAndReadRemovesIt) {

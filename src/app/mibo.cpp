@@ -5,5 +5,8 @@
 
 int main() {
   platform_use(sdl_backend());
+  // A closed terminal or a logout ends the game through its Quit, as the
+  // window's close button does.
+  platform_catch_quit_signals();
   return mibo_main();
 }

@@ -85,13 +85,23 @@ static void clear_visit_marks(void) {
       if (tabela[ii][jj] == -3) tabela[ii][jj] = -1;
 }
 
+// The square under the pointer. Each square's face reaches from its grid
+// lines' inner edge to the black line below it, y = 87 + 33j .. 117 + 33j:
+// the original divided y - 84, which sent the face's bottom row to the
+// square below.
+static int16_t square_column(int16_t x) { return (x - 288) / 33; }
+static int16_t square_row(int16_t y) { return (y - 85) / 33; }
+
 int16_t joc1(int16_t x, int16_t y) {
-  int16_t i = (xm - 288) / 33;
-  int16_t j = (ym - 84) / 33;
+  int16_t i = square_column(xm);
+  int16_t j = square_row(ym);
 
   if (i == x && j == y) {
-    // Released: the blink may have left the eyes shut, so open them.
+    // Released: the blink may have left the eyes shut, so open them,
+    // outlined in black as the figure drew them (the drawing color may be
+    // whatever was drawn last, a button's light red letter say).
     selectat = 0;
+    setcolor(0);
     setfillstyle(1, 15);
     bracket_open();
     fillellipse(33 * i + 300, 33 * j + 99, 2, 2);
@@ -137,8 +147,8 @@ int16_t joc1(int16_t x, int16_t y) {
 void joc(void) {
   int16_t r = 0;
   dos::delay(200);
-  int16_t i = (xm - 288) / 33;
-  int16_t j = (ym - 84) / 33;
+  int16_t i = square_column(xm);
+  int16_t j = square_row(ym);
   if (tabela[i][j] == -1 || tabela[i][j] == 8) {
     alarma(1000, 50);
     return;
@@ -155,6 +165,11 @@ void joc(void) {
       dos::delay(200);
     }
     ceas(i, j);
+    // Asked to end: the figure is let go and the main loop quits.
+    if (dos::quit_requests() > 0 && iesire != 0) {
+      selectat = 0;
+      iesire = 0;
+    }
   }
   iesire = 1;
   if (r == 1) punctaj();

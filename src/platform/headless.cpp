@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
@@ -123,10 +124,7 @@ struct Headless : Backend {
   }
   bool has_mouse() override { return m.mouse_present; }
   int console_getch() override {
-    if (m.console_stdin) {
-      int c = std::getchar();
-      return c == EOF ? -1 : c;
-    }
+    if (m.console_stdin) return posix_console_key();
     if (m.console_pos < m.console_in.size()) return (unsigned char)m.console_in[m.console_pos++];
     return -1;
   }

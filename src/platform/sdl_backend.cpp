@@ -20,6 +20,7 @@
 
 #include "platform/backend.h"
 #include "platform/button_taps.h"
+#include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
@@ -116,11 +117,7 @@ struct Window : Backend {
 
   bool has_mouse() override { return true; }
 
-  int console_getch() override {
-    std::fflush(stdout);
-    int c = std::getchar();
-    return c == EOF ? -1 : c;
-  }
+  int console_getch() override { return posix_console_key(); }
 
   void speaker(int hz) override { tone_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
 
@@ -128,6 +125,9 @@ struct Window : Backend {
     if (window) return true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SIGINT and SIGTERM are the platform's quit requests already
+    // (platform_catch_quit_signals); SDL's own handlers would count them twice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!init_video()) {
       shut();
       *err = error;
@@ -247,14 +247,11 @@ struct Window : Backend {
 
   void close_screen() override { shut(); }
 
-  // The player closed the window: the game ends here, as cleanly as Quit
-  // would leave the machine.
-  [[noreturn]] void closed() {
-    tone_hz.store(0);
-    shut();
-    std::fflush(stdout);
-    std::exit(0);
-  }
+  // The player closed the window (or the system asked the program to
+  // end): the game quits at its next poll as its Quit command does, so a
+  // score that beats the tenth still gets its name; a second close during
+  // the name entry keeps the name as typed. The window stays until then.
+  void closed() { input_quit_request(); }
 
   void button(int bit, bool down, int x, int y) {
     input_mouse_at(x, y);
@@ -318,9 +315,11 @@ struct Window : Backend {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
+        // SDL follows the close of its last window with this event; the
+        // close itself is not counted, or one close would be two requests.
         closed();
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
         picture_changed = true;
         break;
       case SDL_MOUSEMOTION:

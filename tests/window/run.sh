@@ -2,8 +2,10 @@
 # The window program on a virtual X display: the screen appears scaled in
 # its window, a click reaches the game, a quick tap counts while the game
 # polls and is lost during its waits (the input the headless test replays
-# too), Alt+H is not H, "q" ends it with status 0, and with no display at
-# all it says so on the console and ends with status 1.
+# too), Alt+H is not H, "q" ends it with status 0, closing the window quits
+# through the name entry of a qualifying score (a second close keeps the
+# name as typed), and with no display at all it says so on the console and
+# ends with status 1.
 #
 #   tests/window/run.sh MIBO_BINARY OUTDIR
 #
@@ -38,20 +40,39 @@ start_xvfb 91 160 "$work/xvfb.log" ||
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
+# Starts the program in folder $1 (its score.dat ready) and waits for its
+# window: sets mibo_pid and window.
+start_mibo() {
+  (cd "$1" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
+  mibo_pid=$!
+  local info=
+  for _ in $(seq 100); do
+    info=$(xwininfo -name MIBO 2>/dev/null) && break
+    info=
+    kill -0 "$mibo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$info" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
+  window=$(xdotool search --name '^MIBO$' | head -1)
+}
+
+# Waits up to 10 s for the program to end: sets status, empty if it did not.
+await_end() {
+  status=
+  for _ in $(seq 100); do
+    if ! kill -0 "$mibo_pid" 2>/dev/null; then
+      wait "$mibo_pid"
+      status=$?
+      mibo_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
+
 mkdir "$work/run"
 cp "$score" "$work/run/score.dat"
-(cd "$work/run" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
-mibo_pid=$!
-
-# The window, once it is mapped.
-geometry=
-for _ in $(seq 100); do
-  info=$(xwininfo -name MIBO 2>/dev/null) && { geometry=$info; break; }
-  kill -0 "$mibo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$geometry" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
-window=$(xdotool search --name '^MIBO$' | head -1)
+start_mibo "$work/run"
 
 # Where the picture lies: it fills the window by a whole factor, centred.
 measure() {
@@ -187,20 +208,56 @@ sleep 2
 # "q" quits; the shipped table is not beaten by a score of 0.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers q
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$mibo_pid" 2>/dev/null; then
-    wait "$mibo_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
+await_end
 if [ -z "$status" ]; then
   fail "the program did not end after q"
 else
   [ "$status" = 0 ] || fail "the program ended with status $status after q, not 0"
 fi
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# Closing the window quits as Quit does: with a table whose tenth score is
+# -1, the score of 0 gets a name; a second close during the name entry
+# stores the name as typed so far and ends with status 0.
+table() {  # the Top 10 file: nine high scores and a tenth of -1
+  python3 -c '
+import sys
+rows = [("player%d" % k, 1000 - k) for k in range(9)] + [("last", -1)]
+text = "".join("%10s%5d" % r for r in rows).encode()
+sys.stdout.buffer.write(bytes([0xE1, 0xE2, 0xE3]) + bytes((b << 1) & 0xFF for b in text))'
+}
+entry() {  # the tenth name and score of a Top 10 file
+  python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+text = bytes(b >> 1 for b in data[3:]).decode("latin-1")
+print("%s|%s" % (text[135:145].strip(), text[145:150].strip()))' "$1"
+}
+mkdir "$work/close"
+table >"$work/close/score.dat"
+[ "$(entry "$work/close/score.dat")" = "last|-1" ] || die "the low table reads $(entry "$work/close/score.dat")"
+start_mibo "$work/close"
+sleep 2
+"$here/close_window.py" "$window" || fail "the window could not be asked to close"
+# The Quit looks down the table for 500 ms a place before the entry opens.
+sleep 6.5
+kill -0 "$mibo_pid" 2>/dev/null || fail "a close with a qualifying score ended the game without the name entry"
+shot "$out/close_entry.png"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool type --delay 50 closer
+sleep 0.5
+shot "$out/close_typed.png"
+"$here/close_window.py" "$window" || fail "the window could not be asked to close a second time"
+await_end
+if [ -z "$status" ]; then
+  fail "the program did not end after the second close"
+else
+  [ "$status" = 0 ] || fail "the program ended with status $status after closing its window, not 0"
+fi
+got=$(entry "$work/close/score.dat")
+[ "$got" = "closer|0" ] || fail "after closing during the name entry the tenth entry is $got, not closer|0"
+kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.
