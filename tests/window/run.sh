@@ -7,14 +7,15 @@
 # name as typed), and with no display at all it says so on the console and
 # ends with status 1.
 #
-#   tests/window/run.sh MIBO_BINARY OUTDIR
+#   tests/window/run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY
 #
 # Needs Xvfb (xvfb), xdotool, xwd (x11-apps), xwininfo (x11-utils) and
 # convert (imagemagick). The screenshots are left in OUTDIR.
 set -u
 
 mibo=${1:?usage: run.sh MIBO_BINARY OUTDIR}
-out=${2:?usage: run.sh MIBO_BINARY OUTDIR}
+out=${2:?usage: run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY}
+script_runner=${3:?usage: run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 score="$here/../../data/score.dat"
 case $mibo in /*) ;; *) mibo="$PWD/$mibo" ;; esac
@@ -29,6 +30,7 @@ for tool in Xvfb xdotool xwd xwininfo convert od; do
   command -v "$tool" >/dev/null || die "$tool is missing (packages: xvfb xdotool x11-apps x11-utils imagemagick)"
 done
 [ -x "$mibo" ] || die "no program at $mibo"
+[ -x "$script_runner" ] || die "no mibo-script at $script_runner"
 [ -f "$score" ] || die "the shipped score table $score is missing"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
@@ -186,6 +188,20 @@ note_after_poll=$(region "$out/taps_after_poll.png" 33 306 49 322)
   fail "Sound was not turned over once by a tap and a tap during its wait"
 [ "$note_after_poll" = "$note_before" ] ||
   fail "a quick tap on Sound while the main loop polls did not count"
+# The headless machine, given the same input after the same start (the
+# settling time and the one click on Sound above), shows the same note at
+# every shot.
+mkdir "$work/headless"
+cp "$score" "$work/headless/score.dat"
+{ printf 'wait 2000\nclick 307 436\nwait 1500\n'; cat "$here/sound_taps.txt"; } >"$work/headless/taps.txt"
+(cd "$work/headless" && "$script_runner" taps.txt >"$work/headless/log" 2>&1) ||
+  fail "mibo-script could not play the taps: $(cat "$work/headless/log")"
+for s in taps_before taps_after_wait taps_after_poll; do
+  cp "$work/headless/$s.png" "$out/headless_$s.png" 2>/dev/null
+  headless=$(convert "$work/headless/$s.png" -crop 17x17+33+306 +repage -sample $((17 * scale))x$((17 * scale)) -depth 8 rgb:- | od -An -tx1 | tr -d ' \n')
+  [ "$(region "$out/$s.png" 33 306 49 322)" = "$headless" ] ||
+    fail "the note in $s differs between the window and the headless machine"
+done
 
 # Alt+H is character 0 to the game, which beeps; plain h opens Help.
 xdotool windowfocus --sync "$window" 2>/dev/null
