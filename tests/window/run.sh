@@ -42,10 +42,16 @@ start_xvfb 91 160 "$work/xvfb.log" ||
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-# Starts the program in folder $1 (its score.dat ready) and waits for its
-# window: sets mibo_pid and window.
+# The game's files in a folder of the test's own, the player's home as
+# well: the program writes nothing outside them.
+mkdir "$work/home"
+export HOME="$work/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+
+# Starts the program on data folder $1 (its score.dat ready) and waits for
+# its window: sets mibo_pid and window.
 start_mibo() {
-  (cd "$1" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
+  (cd "$1" && exec "$mibo" --data-dir "$1" </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!
   local info=
   for _ in $(seq 100); do
@@ -277,7 +283,7 @@ kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.
-(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" >"$work/console" 2>"$work/console.err")
+(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" --data-dir "$work/run" >"$work/console" 2>"$work/console.err")
 status=$?
 [ "$status" = 1 ] || fail "without a display the status was $status, not 1"
 grep -q "Graphics error: " "$work/console" || fail "no \"Graphics error: \" on the console: $(cat "$work/console")"
