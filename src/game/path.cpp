@@ -165,6 +165,11 @@ void joc(void) {
       dos::delay(200);
     }
     ceas(i, j);
+    // Asked to end: the figure is let go and the main loop quits.
+    if (dos::quit_requests() > 0 && iesire != 0) {
+      selectat = 0;
+      iesire = 0;
+    }
   }
   iesire = 1;
   if (r == 1) punctaj();

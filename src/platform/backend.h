@@ -33,7 +33,11 @@ struct Backend {
   // they are the operating system's files, in the folder files_folder()
   // names.
   virtual int read_file(const char* name, unsigned char* buf, size_t cap, size_t* got);
-  virtual int save_file(const char* name, const unsigned char* data, size_t n);
+  // fn is a file_update_fn.
+  virtual int update_file(const char* name, size_t n,
+                          void (*fn)(void* ctx, const unsigned char* current, size_t got,
+                                     unsigned char* out),
+                          void* ctx);
 };
 
 void platform_use(Backend* b);
@@ -62,6 +66,11 @@ void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax);
 void input_mouse_at(int x, int y);               // absolute, screen pixels; the driver clamps
 void input_buttons(int bits);
 void input_key(uint16_t code);                   // scan code << 8 | character code
+// A request to end the program, as when the player closes the window.
+void input_quit_request(void);
+// SIGTERM, SIGHUP and SIGINT become requests to end the program instead of
+// ending it on the spot, so that the game can quit as its Quit command does.
+void platform_catch_quit_signals(void);
 void input_reset(void);                          // the services as at power-on: no keys queued,
                                                  // driver as after a reset, rand() seed 1
 

@@ -3,6 +3,7 @@
 // speaker and the run-time library's waits and random numbers.
 #include "platform/dos.h"
 
+#include <signal.h>
 #include <cstdio>
 #include <deque>
 
@@ -30,6 +31,12 @@ MouseDriver mouse;
 const size_t BIOS_KEYS = 15;
 std::deque<uint16_t> keys;
 uint32_t rand_seed = 1;
+int16_t quit_asked = 0;
+volatile sig_atomic_t quit_signals = 0;
+
+void on_quit_signal(int) {
+  if (quit_signals < 1000) quit_signals = quit_signals + 1;
+}
 
 int16_t clamp16(int v, int lo, int hi) {
   if (v < lo) v = lo;
@@ -150,6 +157,11 @@ void mouse_yrange(int16_t min, int16_t max) {
 }
 
 
+int16_t quit_requests(void) {
+  int total = quit_asked + (int)quit_signals;
+  return (int16_t)(total > 1000 ? 1000 : total);
+}
+
 int16_t kb_check(void) {
   poll(PollKind::keyboard);
   return keys.empty() ? 0 : 1;
@@ -246,12 +258,26 @@ void input_key(uint16_t code) {
   if (keys.size() < BIOS_KEYS) keys.push_back(code);
 }
 
+void input_quit_request(void) {
+  if (quit_asked < 1000) quit_asked++;
+}
+
+void platform_catch_quit_signals(void) {
+  struct sigaction sa {};
+  sa.sa_handler = on_quit_signal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int sig : {SIGTERM, SIGHUP, SIGINT}) sigaction(sig, &sa, nullptr);
+}
+
 void input_reset(void) {
   mouse_power_on();
   mouse.buttons = 0;
   mouse.reset_failed = false;
   keys.clear();
   rand_seed = 1;
+  quit_asked = 0;
+  quit_signals = 0;
 }
 
 void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax) {

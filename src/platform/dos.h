@@ -25,6 +25,10 @@ void mouse_move(int16_t x, int16_t y);           // 4: set pointer position
 void mouse_xrange(int16_t min, int16_t max);     // 7
 void mouse_yrange(int16_t min, int16_t max);     // 8
 
+// Requests from outside to end the program: the window closed, SIGTERM,
+// SIGHUP or SIGINT. How many have come since the start.
+int16_t quit_requests(void);
+
 // BIOS keyboard.
 int16_t kb_check(void);                          // 11h: nonzero when a key waits; removes nothing
 uint16_t kb_read(void);                          // 10h: scan code << 8 | character code

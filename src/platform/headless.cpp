@@ -18,7 +18,9 @@
 #include <cstring>
 
 #include "platform/backend.h"
+#include "platform/console_posix.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 
@@ -154,17 +156,32 @@ struct Headless : Backend {
   }
   bool has_mouse() override { return m.mouse_present; }
   int console_getch() override {
-    if (m.console_stdin) {
-      int c = std::getchar();
-      return c == EOF ? -1 : c;
-    }
+    if (m.console_stdin) return posix_console_key();
     if (m.console_pos < m.console_in.size()) return (unsigned char)m.console_in[m.console_pos++];
     return -1;
   }
   void console_text(const char* s) override { m.console_out += s; }
-  int save_file(const char* name, const unsigned char* data, size_t n) override {
-    if (m.on_save) m.on_save(name, data, n);
-    return Backend::save_file(name, data, n);
+  // The update goes to disk as on any machine; the save hook sees the
+  // bytes it made, once it has been done.
+  int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    if (!m.on_save) return Backend::update_file(name, n, fn, ctx);
+    Update u{fn, ctx, n, {}};
+    int r = Backend::update_file(name, n, record_update, &u);
+    if (r == 0) m.on_save(name, u.made.data(), u.made.size());
+    return r;
+  }
+
+ private:
+  struct Update {
+    file_update_fn fn;
+    void* ctx;
+    size_t size;
+    std::vector<unsigned char> made;
+  };
+  static void record_update(void* ctx, const unsigned char* current, size_t got, unsigned char* out) {
+    Update* u = static_cast<Update*>(ctx);
+    u->fn(u->ctx, current, got, out);
+    u->made.assign(out, out + u->size);
   }
 };
 

@@ -36,8 +36,8 @@ void headless_on_dump(void (*fn)(const char* path));
 // once the lines due by then are carried out, before the service answers:
 // a place to look at the game's state from outside, or to feed it input.
 void headless_on_poll(void (*fn)(PollKind kind));
-// Called with the bytes of every file the program saves, before they go
-// to disk.
+// Called with the bytes of every file the program has saved, once the
+// update of the file on disk is done (a failed update is not reported).
 void headless_on_save(void (*fn)(const char* name, const unsigned char* data, size_t n));
 // The lines not carried out yet are dropped; the script ends now.
 void headless_script_drop(void);

@@ -72,6 +72,7 @@ void intro(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t nr, int16_t c
   if (nr > 10) nr = 10;
   if (nr < 1) nr = 1;
   int16_t in = 0, tem = 0, ies = 0, c = 0, t = 0;
+  bool ended = false;
   banda(x1, y1, x2, y2, cul);
   std::memset(bb, 0, sizeof bb);
 
@@ -81,6 +82,12 @@ void intro(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t nr, int16_t c
     ies = 1;
     in = 0;
     while (ies == 1) {
+      // Asked twice to end the program (the first request is what quits):
+      // the name stands as typed so far.
+      if (dos::quit_requests() >= 2) {
+        ended = true;
+        break;
+      }
       t = dos::kb_check();
       if (t != 0) {
         // Only the character code counts: a key without one gives 0, which
@@ -123,7 +130,7 @@ void intro(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t nr, int16_t c
         dos::delay(50);
       }
     }
-    if (bb[0] == 0) {
+    if (bb[0] == 0 && !ended) {
       alarma(1000, 100);
       iesire = 1;
     } else {

@@ -161,6 +161,11 @@ int mibo_main(void) {
     }
 
     ceas(1, 1);
+
+    // The window closed or the program was told to end: Quit, as if its
+    // button were pressed, so that a score that beats the tenth still gets
+    // its name.
+    if (dos::quit_requests() > 0 && iesire != 0) cmd_quit();
   }
 
   closegraph();

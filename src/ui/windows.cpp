@@ -94,6 +94,8 @@ static void window_loop(void) {
       }
     }
     ceas(1, 1);
+    // Asked to end: the window closes and the main loop quits.
+    if (dos::quit_requests() > 0) iesire = 0;
   }
 }
 
