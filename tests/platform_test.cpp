@@ -673,11 +673,54 @@ TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
       {"--start '1995-02-30 10:00:00' good.txt", "1995-02-30"},
       {"missing.txt", "missing.txt"},
       {"--dir no-such-folder good.txt", "no-such-folder"},
+      {".", ".: it is a folder, not a script"},
+      {"nul.txt", "nul.txt: line 2: the line holds a NUL byte"},
+      {"late.txt", "late.txt: line 5003: unknown key 'nokey'"},
   };
+  write(dir / "nul.txt", std::string("wait 10\nkey a\0\n", 15));
+  // A file is checked through before anything runs: the shot before the
+  // bad line is never taken.
+  std::string late = "wait 1500\nshot early.png\n";
+  for (int k = 0; k < 5000; k++) late += "click 10 10\n";
+  write(dir / "late.txt", late + "key nokey\n");
   for (const Case& c : cases) {
     ScriptRun r = mibo_script(c.args, dir);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "early.png"));
+}
+
+// A pipe is read once, as its lines come due: the lines before a bad one
+// are carried out, and the bad one ends the run with status 2 when reached.
+TEST(MiboScript, BadLineOfAPipeEndsTheRunWhenReached) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(MIBO_SOURCE_DIR) + "/data/score.dat", dir / "score.dat");
+  struct Case {
+    std::string text;
+    int status;
+    const char* message;   // "" for none
+  } cases[] = {
+      {"wait 1500\nshot early.png\nwait 100\nwait 99999999999\nshot late.png\n", 2,
+       "/dev/stdin: line 4: wait takes one count of milliseconds"},
+      {"wait 1500\nshot early.png\nkey a\x01\n", 2, "/dev/stdin: line 3: unknown key"},
+      {"wait 1500\nshot early.png\ntype ab\x01\n", 2, "/dev/stdin: line 3: type: the control character U+0001"},
+      {"wait 1500\nshot early.png\nwait 10\nshot late.png\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "early.png");
+    std::filesystem::remove(dir / "late.png");
+    write(dir / "pipe.txt", c.text);
+    std::string err = dir / "stderr.txt";
+    std::string cmd = "cd '" + dir.path() + "' && cat pipe.txt | " MIBO_SCRIPT " /dev/stdin >/dev/null 2>'" +
+                      err + "'";
+    int rc = std::system(cmd.c_str());
+    std::string msg = read_file(err);
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status) << c.text << ": " << msg;
+    EXPECT_TRUE(std::filesystem::exists(dir / "early.png")) << c.text;
+    EXPECT_EQ(std::filesystem::exists(dir / "late.png"), c.status == 0) << c.text;
+    if (*c.message) EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << ": " << msg;
+    else EXPECT_EQ(msg, "") << c.text;
   }
 }
 
