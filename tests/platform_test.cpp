@@ -451,6 +451,10 @@ TEST(Script, UnreadableLinesAreNamedByNumber) {
       {std::string("key a # \0\n", 10), 1, "NUL byte"},
       {"wait 5\n" + std::string(4097, 'x') + "\n", 2, "longer than 4096 bytes"},
       {"close now\n", 1, "takes nothing"},
+      // A '#' inside a word starts no comment, on any line.
+      {"wait 10#5\n", 1, "milliseconds"},
+      {"move 1 2#3\n", 1, "coordinates"},
+      {"key a#\n", 1, "unknown key 'a#'"},
   };
   for (const Case& c : cases) {
     fresh_machine();
@@ -722,6 +726,18 @@ TEST(MiboScript, BadLineOfAPipeEndsTheRunWhenReached) {
     if (*c.message) EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << ": " << msg;
     else EXPECT_EQ(msg, "") << c.text;
   }
+}
+
+// A close line asks the program to quit, as closing the window does: the
+// game's Quit runs at its next look at the mouse, and ends with status 0.
+TEST(MiboScript, CloseLineQuitsTheProgram) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(MIBO_SOURCE_DIR) + "/data/score.dat", dir / "score.dat");
+  write(dir / "close.txt", "wait 1500\nclose\nwait 2000\nshot late.png\n");
+  ScriptRun r = mibo_script("close.txt", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("with 1 line not carried out (from line 4 of close.txt)"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "late.png"));
 }
 
 TEST(MiboScript, SameScriptSameFiles) {
