@@ -16,7 +16,7 @@ struct State {
   bool quit_asked = false;
   bool quit_seen = false;            // iesire was 0 at a pass of the main loop
   bool at_main = false;
-  unsigned mouse_run = 0;            // mouse reads since the last other poll
+  uintptr_t main_frame = 0;          // where in the stack the main loop's key check polls
   bool in_search = false;            // -3 seen at the last poll
   bool move_open = false;            // a move was seen; its line check not yet counted
   bool emptied = false;              // an empty board (a new game) since the main loop last came round
@@ -228,15 +228,19 @@ void on_poll(PollKind kind) {
   s.was_empty = empty;
   check_black();
 
-  if (kind == PollKind::mouse) {
-    s.mouse_run++;
-    return;
-  }
-  // The main loop reads the mouse once for each of its eight hit boxes and
-  // then checks for a key; no other loop reads it eight times running
-  // before a key check.
-  bool main_pass = kind == PollKind::keyboard && s.mouse_run >= 8;
-  s.mouse_run = 0;
+  // Which loop checks for a key is told by how deep in the stack the
+  // check comes. The main loop makes it straight from the program's main
+  // procedure; every other loop that reads the keyboard (the windows, the
+  // name entry) runs in a procedure the main loop called, deeper down, and
+  // nothing reads it before the main loop begins. So the key checks of the
+  // main loop are those made from the shallowest place any key check came
+  // from (the stack grows down: the highest address), and they come from
+  // one place only. How many polls came before says nothing sure: a
+  // command that draws reads the mouse as often as the main loop does.
+  if (kind != PollKind::keyboard) return;
+  uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  if (frame > s.main_frame) s.main_frame = frame;
+  bool main_pass = frame == s.main_frame;
   if (main_pass) {
     s.at_main = true;
     check_main_loop();

@@ -7,8 +7,8 @@
 // 0..8, the score 0..32767; a game has at most one black figure, it stays
 // on its square, and once it is drawn the game may draw no other.
 //
-// At each pass of the main loop (seen as its key check, right after the
-// eight mouse reads of its buttons and the board): no square holds -3,
+// At each pass of the main loop (seen as its key check, which the main
+// procedure makes itself, from higher up the stack than any other loop): no square holds -3,
 // nothing is selected, iesire is 1, the pointer is shown with the whole
 // screen to move in, the score is the number of figures the line checks
 // removed since the game began (capped at 32767 as the score is), and the
