@@ -161,6 +161,7 @@ void at_main_loop(void) {
     key("r");
     s.counts.games++;
     s.counts.restarts++;
+    if (vacant() > 0) s.counts.stuck++;
     s.boards = invariants::counts().new_games;
     s.step = Step::restarting;
     return;

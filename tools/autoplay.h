@@ -20,6 +20,7 @@ struct Counts {
   unsigned games = 0;        // games finished: over, or given up on a full board
   unsigned games_over = 0;   // of them, ended by the game-over message
   unsigned restarts = 0;     // of them, given up with Restart
+  unsigned stuck = 0;        // of those, boards with squares free that no figure reaches
   uint64_t moves = 0;        // moves clicked
   uint64_t names = 0;        // names typed for the Top 10
   bool quit = false;         // Quit asked for

@@ -50,8 +50,8 @@ int main(int argc, char** argv) {
 
   const invariants::Counts& c = invariants::counts();
   const autoplay::Counts& p = autoplay::counts();
-  std::printf("games           %u (%u over, %u given up on a full board)\n", p.games, p.games_over,
-              p.restarts);
+  std::printf("games           %u (%u over, %u given up with Restart: %u on a full board, %u with no move)\n",
+              p.games, p.games_over, p.restarts, p.restarts - p.stuck, p.stuck);
   std::printf("moves           %llu (%llu checked for their score)\n", (unsigned long long)p.moves,
               (unsigned long long)c.moves);
   std::printf("names typed     %llu, score files checked %llu\n", (unsigned long long)p.names,

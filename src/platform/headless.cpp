@@ -175,6 +175,9 @@ void run_until(uint64_t t) {
     if (fill() && m.at_hand.front().due_us <= t) {
       advance_to(m.at_hand.front().due_us);
       if (starts != machine) return;
+      // The time limit's hook, called on the way, may have dropped the
+      // script or added to it: what is due is looked at again.
+      if (!fill() || m.at_hand.front().due_us > m.now_us) continue;
       // Taken off first: a hook may start a fresh machine.
       ScriptCommand c = std::move(m.at_hand.front());
       m.at_hand.pop_front();
@@ -183,6 +186,7 @@ void run_until(uint64_t t) {
     } else if (!m.end_reported && m.at_hand.empty() && m.texts.empty() && m.script_end_us <= t) {
       advance_to(m.script_end_us);
       if (starts != machine) return;
+      if (m.end_reported || fill() || m.script_end_us > m.now_us) continue;
       m.end_reported = true;
       if (m.on_end) m.on_end();
       if (starts != machine) return;
