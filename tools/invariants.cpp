@@ -16,6 +16,8 @@ struct State {
   bool quit_asked = false;
   bool quit_seen = false;            // iesire was 0 at a pass of the main loop
   bool at_main = false;
+  unsigned mouse_run = 0;            // mouse reads in a row, with no wait between
+  uint64_t last_poll_us = 0;
   uintptr_t main_frame = 0;          // where in the stack the main loop's key check polls
   bool in_search = false;            // -3 seen at the last poll
   bool move_open = false;            // a move was seen; its line check not yet counted
@@ -228,19 +230,32 @@ void on_poll(PollKind kind) {
   s.was_empty = empty;
   check_black();
 
-  // Which loop checks for a key is told by how deep in the stack the
-  // check comes. The main loop makes it straight from the program's main
+  // Which loop checks for a key is told by where in the stack the check
+  // comes from. The main loop makes it straight from the program's main
   // procedure; every other loop that reads the keyboard (the windows, the
-  // name entry) runs in a procedure the main loop called, deeper down, and
-  // nothing reads it before the main loop begins. So the key checks of the
-  // main loop are those made from the shallowest place any key check came
-  // from (the stack grows down: the highest address), and they come from
-  // one place only. How many polls came before says nothing sure: a
-  // command that draws reads the mouse as often as the main loop does.
+  // name entry) runs in a command the main loop called, deeper down. How
+  // many polls came before cannot tell them apart: a command that draws
+  // reads the mouse as often as the main loop. But it can tell the main
+  // loop's first key check: the main loop reads the mouse eight times
+  // running and then checks for a key, with no wait between, and a command
+  // run before that first check opens its window with a wait (tones, a
+  // pressed button's 500 ms). Its place in the stack is then the main
+  // loop's, and no key check may come from higher up.
+  uint64_t now = platform_backend()->now_us();
+  if (now != s.last_poll_us + HEADLESS_POLL_US) s.mouse_run = 0;
+  s.last_poll_us = now;
+  if (kind == PollKind::mouse) {
+    s.mouse_run++;
+    return;
+  }
+  unsigned run = s.mouse_run;
+  s.mouse_run = 0;
   if (kind != PollKind::keyboard) return;
   uintptr_t frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  if (frame > s.main_frame) s.main_frame = frame;
-  bool main_pass = frame == s.main_frame;
+  if (s.main_frame == 0 && run >= 8) s.main_frame = frame;
+  if (s.main_frame != 0)
+    EXPECT(frame <= s.main_frame, "a key check from higher up the stack than the main loop's (the stack grows down)");
+  bool main_pass = s.main_frame != 0 && frame == s.main_frame;
   if (main_pass) {
     s.at_main = true;
     check_main_loop();

@@ -8,7 +8,9 @@
 // on its square, and once it is drawn the game may draw no other.
 //
 // At each pass of the main loop (seen as its key check, which the main
-// procedure makes itself, from higher up the stack than any other loop): no square holds -3,
+// procedure makes itself, from higher up the stack than any other loop;
+// its place is learnt at the first pass, eight mouse reads and a key check
+// in a row): no square holds -3,
 // nothing is selected, iesire is 1, the pointer is shown with the whole
 // screen to move in, the score is the number of figures the line checks
 // removed since the game began (capped at 32767 as the score is), and the

@@ -30,9 +30,7 @@
 
 namespace {
 
-// One polling call costs this much virtual time: the main loop's pass of
-// eight mouse reads, a key check and a time read comes to one millisecond.
-const uint64_t POLL_US = 100;
+const uint64_t POLL_US = HEADLESS_POLL_US;
 
 // A text of script lines taken in, waiting for its turn: its lines follow
 // those of the texts before it, and none comes due before the moment it was

@@ -8,6 +8,10 @@
 
 #include "platform/backend.h"
 
+// One polling call costs this much virtual time: the main loop's pass of
+// eight mouse reads, a key check and a time read comes to one millisecond.
+enum { HEADLESS_POLL_US = 100 };
+
 // A fresh headless machine: virtual clock at start ("YYYY-MM-DD HH:MM:SS",
 // nullptr for 1995-03-07 12:00:00), black screen, no input, mouse present.
 // Everything goes back: the services, the script, the hooks, the time limit,
