@@ -14,6 +14,7 @@ mergeInto(LibraryManager.library, {
     osc: null,
     gain: null,
     hz: 0,
+    tones: 0,
     presents: 0,
     width: 640,
     height: 480,
@@ -57,6 +58,7 @@ mergeInto(LibraryManager.library, {
 
     tone: function(hz) {
       MIBO.hz = hz;
+      if (hz > 0) MIBO.tones++;
       if (!MIBO.osc) return;
       var t = MIBO.audio.currentTime;
       if (hz > 0) MIBO.osc.frequency.setValueAtTime(hz, t);
@@ -118,6 +120,11 @@ mergeInto(LibraryManager.library, {
     over.height = height;
     MIBO.pointerCtx = over.getContext('2d');
     MIBO.listen(canvas);
+    // What the speaker did, for a look from the page's console or a test.
+    Module.miboSound = function() {
+      return {state: MIBO.audio ? MIBO.audio.state : 'none', wave: MIBO.osc ? MIBO.osc.type : '',
+              tones: MIBO.tones, hz: MIBO.hz};
+    };
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     if (page.opened) page.opened();
   },

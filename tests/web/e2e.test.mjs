@@ -127,9 +127,10 @@ function shortGameMoves() {
 
 test('the page in Chromium', { timeout: 240000 }, async (t) => {
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-                '--disable-component-update', '--disable-sync', '--autoplay-policy=no-user-gesture-required'];
+                '--disable-component-update', '--disable-sync'];
   const browser = await chromium.launch({ executablePath: process.env.MIBO_CHROMIUM, args });
-  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, timezoneId: 'UTC' });
+  const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, timezoneId: 'UTC',
+                                           hasTouch: true });
   await context.addInitScript(freezeDate, START);
   const page = await context.newPage();
   const errors = [];
@@ -212,6 +213,13 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
         const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
         assert.equal(await settle(page, ref, BOARD, move.step), 0, `the board after ${move.step}`);
       }
+      // The first click started the sound; the moves' traces and the
+      // refused square beeped through it.
+      const sound = await page.evaluate(() => Module.miboSound());
+      assert.equal(sound.state, 'running');
+      assert.equal(sound.wave, 'square');
+      assert.ok(sound.tones >= 10, `${sound.tones} tones`);
+      assert.equal(sound.hz, 0, 'silent between moves');
     });
 
     await t.test('Quit asks for a name; the table is saved and survives a reload', async () => {
@@ -233,6 +241,13 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.keyboard.press('t');
       const ref = readPng(join(REF, 'top10/top10.png'));
       assert.equal(await settle(page, ref, PANEL, 'top10'), 0, 'the Top 10 window with the new entry');
+      // Closed by its key, opened again by a touch on its button.
+      await page.keyboard.press('c');
+      await page.waitForTimeout(1500);
+      assert.ok(await settle(page, ref, PANEL, 'closed', 0) > 1000, 'the window closed');
+      const [tx, ty] = await at(page, 236, 168);
+      await page.touchscreen.tap(tx, ty);
+      assert.equal(await settle(page, ref, PANEL, 'top10-touch'), 0, 'opened by a touch');
     });
 
     await t.test('offline, the page still starts', async () => {
