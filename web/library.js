@@ -15,6 +15,7 @@ mergeInto(LibraryManager.library, {
     gain: null,
     hz: 0,
     tones: 0,
+    waits: 0,
     presents: 0,
     width: 640,
     height: 480,
@@ -125,6 +126,9 @@ mergeInto(LibraryManager.library, {
       return {state: MIBO.audio ? MIBO.audio.state : 'none', wave: MIBO.osc ? MIBO.osc.type : '',
               tones: MIBO.tones, hz: MIBO.hz};
     };
+    // How often the game gave the browser its turn: an idle game should
+    // wake about once a second, for its clock.
+    Module.miboWaits = function() { return MIBO.waits; };
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     if (page.opened) page.opened();
   },
@@ -167,6 +171,7 @@ mergeInto(LibraryManager.library, {
   mibo_js_wait__deps: ['$MIBO'],
   mibo_js_wait: function(ms) {
     return Asyncify.handleSleep(function(wakeUp) {
+      MIBO.waits++;
       var done = false, timer = 0;
       var finish = function() {
         if (done) return;

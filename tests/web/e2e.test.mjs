@@ -180,9 +180,13 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await cdp.send('Performance.enable');
       const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
       const before = await busy();
+      const waitsBefore = await page.evaluate(() => Module.miboWaits());
       await page.waitForTimeout(3000);
       const used = await busy() - before;
+      const waits = await page.evaluate(() => Module.miboWaits()) - waitsBefore;
       assert.ok(used < 0.3, `${used.toFixed(3)} s of work in 3 s of idling`);
+      // It sleeps until its clock's next second, not a few milliseconds at a time.
+      assert.ok(waits <= 10, `${waits} wake-ups in 3 s of idling`);
     });
 
     await t.test('a low table put into storage is there after a reload', async () => {
