@@ -7,7 +7,7 @@ pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 case "${1:-}" in
   web) pkgs+=(emscripten python3) ;;
   test) pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
-               emscripten chromium) ;;
+               desktop-file-utils appstream dpkg-dev file emscripten chromium) ;;
 esac
 # Node.js and npm, unless a Node.js with its npm is there already (the
 # Debian packages would clash with one installed from elsewhere).

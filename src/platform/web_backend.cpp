@@ -3,8 +3,10 @@
 // so every wait and, now and then, a poll give the browser its turn
 // (Asyncify unwinds the game's stack and winds it back). A poll that finds
 // nothing to do for a while sleeps until the next event or the next moment
-// something is due (a new second for the clock, a held-back release, a
-// frame), so an idle page costs next to no processor time.
+// something is due (a new second for the clock, a frame), so an idle page
+// costs next to no processor time. The mouse buttons reach the game by the
+// same rule as in the window (button_taps.h): the browser, too, hands over
+// its events in batches between the game's turns.
 #include "platform/web_backend.h"
 
 #include <emscripten.h>
@@ -16,7 +18,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
-#include "platform/click_hold.h"
+#include "platform/button_taps.h"
 #include "platform/files.h"
 #include "platform/files_posix.h"
 #include "platform/graphics.h"
@@ -56,6 +58,17 @@ const int IDLE_POLLS = 50;            // empty polls before the polls start slee
 
 uint8_t rgba[SCREEN_W * SCREEN_H * 4];
 
+struct Bytes {
+  const unsigned char* bytes;
+  size_t n;
+};
+
+// An update that puts these bytes in the file, whatever it held.
+void put_bytes(void* ctx, const unsigned char*, size_t, unsigned char* out) {
+  const Bytes* t = static_cast<const Bytes*>(ctx);
+  std::memcpy(out, t->bytes, t->n);
+}
+
 struct Page : Backend {
   bool open = false;
   bool picture_changed = true;
@@ -64,7 +77,8 @@ struct Page : Backend {
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
   int idle_polls = 0;
-  ClickHold clicks;
+  // The mouse buttons, with the quick taps the game's reads still owe.
+  ButtonTaps buttons;
 
   uint64_t now_us() override { return (uint64_t)(emscripten_get_now() * 1000.0); }
 
@@ -117,15 +131,21 @@ struct Page : Backend {
       int kind = mibo_js_event(v, text, (int)sizeof text);
       if (kind == EV_NONE) break;
       any = true;
-      uint64_t now = now_us();
       switch (kind) {
         case EV_MOVE:
           input_mouse_at(v[0], v[1]);
           break;
-        case EV_BUTTON:
+        case EV_BUTTON: {
+          int bit = v[0];
+          if (bit != 1 && bit != 2 && bit != 4) break;
           input_mouse_at(v[2], v[3]);
-          clicks.button(v[0], v[1] != 0, now);
+          if (v[1])
+            buttons.press(bit);
+          else
+            buttons.release(bit);
+          input_buttons(buttons.down());
           break;
+        }
         case EV_KEY: {
           char* tab = std::strchr(text, '\t');
           if (!tab) break;
@@ -194,15 +214,13 @@ struct Page : Backend {
   }
 
   // When something is due without any event: the clock's next second, a
-  // held-back release, a frame owed.
+  // frame owed.
   uint64_t next_due() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
     int64_t into_second = wall % 1000;
     if (into_second < 0) into_second += 1000;
     uint64_t due = now + (uint64_t)(1000 - into_second) * 1000 + 1000;
-    uint64_t release;
-    if (clicks.holding(&release) && release != 0 && release < due) due = release;
     if (owed() && last_present_us + FRAME_US < due) due = last_present_us + FRAME_US;
     return due;
   }
@@ -210,8 +228,10 @@ struct Page : Backend {
   void poll(PollKind kind) override {
     if (!open) return;
     bool busy = pump();
-    if (kind == PollKind::mouse) clicks.before_read(now_us());
-    else clicks.release_due(now_us());
+    if (kind == PollKind::mouse)
+      input_buttons(buttons.read());
+    else if (kind == PollKind::clock)
+      buttons.clock_read();
     if (present_if_due()) busy = true;
     if (busy) {
       idle_polls = 0;
@@ -225,36 +245,53 @@ struct Page : Backend {
   }
 
   void wait_until_us(uint64_t t) override {
+    wait_for(t);
+    buttons.waited();
+  }
+
+  void wait_for(uint64_t t) {
     for (;;) {
       uint64_t now = now_us();
       if (now >= t) return;
       pump();
-      clicks.release_due(now_us());
       present_if_due();
       now = now_us();
       if (now >= t) return;
       uint64_t until = t;
       if (owed() && last_present_us + FRAME_US < until) until = last_present_us + FRAME_US;
-      uint64_t release;
-      if (clicks.holding(&release) && release > now && release < until) until = release;
       sleep_until(until);
     }
   }
 
-  // The data folder lies in the browser's storage, which is written back
-  // after the file is whole and renamed into place: the storage holds the
-  // old table or the new one, never a part.
-  int save_file(const char* name, const unsigned char* data, size_t n) override {
+  // The data folder lies in the browser's storage. The update is the
+  // platform's own (files.cpp): the new table is made whole in a file of
+  // its own and renamed into place, so the storage, written back only
+  // after that, holds the old table or the new one, never a part.
+  int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s", DATA_DIR, name);
+    static unsigned char old[4096];
+    size_t old_n = 0;
+    bool had = posix_read_file(name, old, sizeof old, &old_n) == 0;
     double before = mibo_js_mtime(path);
-    int r = posix_save_file(name, data, n);
+    int r = posix_update_file(name, n, fn, ctx);
     if (r != 0) return r;
     // The storage copies only files whose time stamp changed: a save in the
     // same millisecond as the last one (or under a clock set back to it)
     // would otherwise never reach it.
     if (before >= 0 && mibo_js_mtime(path) <= before) mibo_js_set_mtime(path, before + 1);
-    return mibo_js_storage_flush() == 0 ? 0 : 2;
+    if (mibo_js_storage_flush() == 0) return 0;
+    // The storage refused the new contents (no room, a private window): the
+    // page's copy goes back to what the storage holds, so that the failed
+    // save leaves the file as it was, as everywhere else, and the next save
+    // brings in this one's entries once, not twice.
+    if (had) {
+      Bytes back{old, old_n};
+      posix_update_file(name, old_n, put_bytes, &back);
+    } else {
+      std::remove(path);
+    }
+    return 1;
   }
 };
 
@@ -272,7 +309,10 @@ bool web_storage_open(void) {
     files_folder(SHIPPED_DIR);
     int shipped = posix_read_file("score.dat", buf, sizeof buf, &got);
     files_folder(DATA_DIR);
-    if (shipped == 0 && the_page.save_file("score.dat", buf, got) != 0) stored = false;
+    Bytes table{buf, got};
+    // The first visit's table is the shipped one.
+    if (shipped == 0 && the_page.update_file("score.dat", got, put_bytes, &table) != 0)
+      stored = false;
   }
   return stored;
 }

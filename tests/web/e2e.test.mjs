@@ -79,9 +79,12 @@ async function at(page, x, y) {
   return [box.x + (x + 0.5) * box.width / W, box.y + (y + 0.5) * box.height / H];
 }
 
+// A click held as long as mibo-script's (50 ms), as a player's is: the
+// game, as on the machine, loses a click made and let go during one of its
+// waits.
 async function click(page, x, y) {
   const [px, py] = await at(page, x, y);
-  await page.mouse.click(px, py);
+  await page.mouse.click(px, py, { delay: 50 });
 }
 
 async function started(page) {
