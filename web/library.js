@@ -139,6 +139,9 @@ mergeInto(LibraryManager.library, {
     MIBO.ctx.putImageData(MIBO.image, 0, 0);
     MIBO.presents++;
     Module.miboPresents = MIBO.presents;
+    // When the first picture reached the canvas, in the page's own clock
+    // (milliseconds since the page began to load), for the benchmark.
+    if (MIBO.presents === 1) Module.miboFirstFrameMs = performance.now();
   },
 
   mibo_js_arrow__deps: ['$MIBO'],

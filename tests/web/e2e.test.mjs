@@ -178,6 +178,36 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(outside, 0, 'nothing left where the pointer was');
     });
 
+    await t.test('quick taps as in the window: one while the game polls counts, one during its wait is lost', async () => {
+      // tests/window/sound_taps.txt, played with the page's mouse; its
+      // 2 ms taps are a press and a release sent back to back.
+      const NOTE = { l: 33, t: 306, r: 49, b: 322 };
+      const lines = readFileSync(join(SRC, 'tests/window/sound_taps.txt'), 'utf8').split('\n')
+        .map((l) => l.trim()).filter((l) => l && !l.startsWith('#'));
+      for (let i = 0; i < lines.length; i++) {
+        const [word, a, b] = lines[i].split(/\s+/);
+        if (word === 'move') {
+          const [px, py] = await at(page, +a, +b);
+          await page.mouse.move(px, py);
+        } else if (word === 'down') {
+          await page.mouse.down();
+          if (lines[i + 1].startsWith('wait') && lines[i + 2] === 'up') {
+            await page.mouse.up();
+            i += 2;
+          }
+        } else if (word === 'up') {
+          await page.mouse.up();
+        } else if (word === 'wait') {
+          await page.waitForTimeout(+a);
+        } else if (word === 'shot') {
+          const ref = readPng(join(REF, 'taps', a));
+          assert.equal(differing(await canvasPixels(page), ref.rgba, NOTE), 0, `the sound indicator at ${a}`);
+        } else {
+          assert.fail(`${word}: not a line this test plays`);
+        }
+      }
+    });
+
     await t.test('an idle page costs little processor time', async () => {
       const cdp = await context.newCDPSession(page);
       await cdp.send('Performance.enable');

@@ -36,8 +36,15 @@ cp "$src/tests/scenarios/scores_quit_entry/expected/score.dat" "$ref/top10/"
 printf 'wait 200\nkey t\nwait 3000\nshot top10.png\n' >"$ref/top10/input.txt"
 "$script" --dir "$ref/top10" "$ref/top10/input.txt" >/dev/null
 
-# A server of the page on a free port of loopback, ended with the test.
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+# Quick taps on Sound, as the window test plays them.
+mkdir -p "$ref/taps"
+cp "$src/data/score.dat" "$ref/taps/"
+{ printf 'wait 500\n'; cat "$src/tests/window/sound_taps.txt"; } >"$ref/taps/input.txt"
+"$script" --dir "$ref/taps" "$ref/taps/input.txt" >/dev/null
+
+# A server of the page on loopback, ended with the test: on the port
+# MIBO_HTTP_PORT names, else on any free one.
+port=${MIBO_HTTP_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
 python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
 server=$!
 trap 'kill $server 2>/dev/null || true' EXIT
