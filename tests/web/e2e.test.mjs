@@ -95,6 +95,19 @@ async function readScores(page) {
   return new Uint8Array(await page.evaluate(() => Array.from(Module.FS.readFile('/data/score.dat'))));
 }
 
+// Puts a table into the page's storage, as a save of the game would.
+async function putTable(page, bytes) {
+  await page.evaluate(async (bytes) => {
+    const FS = Module.FS, path = '/data/score.dat';
+    const stamp = FS.stat(path).mtime.getTime() + 1000;
+    FS.writeFile(path, new Uint8Array(bytes));
+    // The storage copies files whose time stamp changed, and this
+    // page's clock stands still.
+    FS.utime(path, stamp, stamp);
+    await new Promise((ok, fail) => FS.syncfs(false, (e) => (e ? fail(e) : ok())));
+  }, bytes);
+}
+
 // The short game's moves, as the scenarios record them, each with the
 // second its last click comes in and the second the move ends in on
 // mibo-script's clock. A move that scores nothing reseeds the random
@@ -222,17 +235,38 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.ok(waits <= 10, `${waits} wake-ups in 3 s of idling`);
     });
 
+    await t.test('a save the browser\'s storage refuses: the error, and the table as the storage keeps it', async () => {
+      // Nine high scores and a tenth of -1, which the score of a game not
+      // yet begun beats; the file's text is stored shifted left a bit.
+      const rows = [...Array(9).keys()].map((k) => [`player${k}`, 1000 - k]).concat([['last', -1]]);
+      const text = rows.map(([n, v]) => n.padStart(10) + String(v).padStart(5)).join('');
+      const table = [0xE1, 0xE2, 0xE3, ...Array.from(text, (c) => (c.charCodeAt(0) << 1) & 0xFF)];
+      await putTable(page, table);
+      await page.reload();
+      await started(page);
+      assert.deepEqual(Array.from(await readScores(page)), table);
+      await page.evaluate(() => {
+        IDBObjectStore.prototype.put = function () { throw new DOMException('no room', 'QuotaExceededError'); };
+      });
+      await page.keyboard.press('q');
+      await page.waitForTimeout(6500);     // the Quit walks down the table to the tenth place
+      await page.keyboard.type('Nowhere');
+      await page.keyboard.press('Enter');
+      await page.waitForTimeout(1500);
+      const error = await canvasPixels(page);
+      // The error window, light red, over the board's middle.
+      const at = (x, y) => Array.from(error.subarray((y * W + x) * 4, (y * W + x) * 4 + 3));
+      assert.deepEqual(at(300, 200), [0xFF, 0x55, 0x55], 'the error window shows');
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 15000 });
+      assert.deepEqual(Array.from(await readScores(page)), table, 'the page\'s copy is the stored one');
+      await page.reload();
+      await started(page);
+      assert.deepEqual(Array.from(await readScores(page)), table, 'the stored table after a reload');
+    });
+
     await t.test('a low table put into storage is there after a reload', async () => {
       const low = Array.from(readFileSync(join(SRC, 'tests/scenarios/scores_quit_entry/files/score.dat')));
-      await page.evaluate(async (bytes) => {
-        const FS = Module.FS, path = '/data/score.dat';
-        const stamp = FS.stat(path).mtime.getTime() + 1000;
-        FS.writeFile(path, new Uint8Array(bytes));
-        // The storage copies files whose time stamp changed, and this
-        // page's clock stands still.
-        FS.utime(path, stamp, stamp);
-        await new Promise((ok, fail) => FS.syncfs(false, (e) => (e ? fail(e) : ok())));
-      }, low);
+      await putTable(page, low);
       await page.reload();
       await started(page);
       assert.deepEqual(Array.from(await readScores(page)), low);
