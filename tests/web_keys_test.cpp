@@ -78,10 +78,29 @@ TEST(WebKeys, AltEnterBelongsToThePage) {
     EXPECT_FALSE(web_key_toggles_fullscreen(code, false)) << code;
   }
   // Alt with any other key still reaches the game.
-  uint16_t word = SENTINEL;
   EXPECT_FALSE(web_key_toggles_fullscreen("KeyH", true));
-  EXPECT_TRUE(web_key_word("KeyH", "h", true, &word));
-  EXPECT_EQ(word, bios(0x23, 'h'));
+}
+
+// Alt chords as the BIOS gives them: character 0 with the letter's scan
+// code, the top row's codes of its own; the other keys with Alt as without.
+TEST(WebKeys, AltChordsGiveTheBiosAltWords) {
+  const Case alt[] = {
+      {"KeyH", "h", bios(0x23, 0)},   {"KeyQ", "Q", bios(0x10, 0)},
+      // The layout's letter, as in the window: a French A key is Alt+Q.
+      {"KeyA", "q", bios(0x10, 0)},
+      // No plain letter (a Mac's Option types one): the key's place.
+      {"KeyA", "Ã¥", bios(0x1E, 0)},
+      {"Digit1", "1", bios(0x78, 0)}, {"Digit0", "0", bios(0x81, 0)},
+      {"Minus", "-", bios(0x82, 0)},  {"Equal", "=", bios(0x83, 0)},
+      {"F4", "F4", bios(0x3E, 0)},    {"Escape", "Escape", bios(0x01, 0x1B)},
+      {"Space", " ", bios(0x39, ' ')},
+  };
+  for (const Case& c : alt) {
+    SCOPED_TRACE(testing::Message() << "Alt+" << c.code << " / " << c.key);
+    uint16_t word = SENTINEL;
+    ASSERT_TRUE(web_key_word(c.code, c.key, true, &word));
+    EXPECT_EQ(word, c.word) << std::hex << "got 0x" << word << ", want 0x" << c.word;
+  }
 }
 
 }  // namespace

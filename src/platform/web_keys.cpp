@@ -53,6 +53,31 @@ long single_char(const char* key) {
   if (!utf8_decode(key, &cps) || cps.size() != 1) return -1;
   return (long)cps[0];
 }
+
+// Alt with a letter key or a key of the top row, as the window and the
+// BIOS give it: character 0 with the letter's scan code (where the US
+// layout has the letter the player's layout puts on the key, as in the
+// window; the key's place when its `key` is no plain letter, as with a
+// Mac's Option), or the top row's own Alt codes, 0x78 for 1 to 0x83 for =.
+bool alt_chord(const char* code, const char* key, uint16_t* word) {
+  long cp = single_char(key);
+  if (cp >= 'A' && cp <= 'Z') cp += 'a' - 'A';
+  if (!(cp >= 'a' && cp <= 'z') && std::strncmp(code, "Key", 3) == 0 && code[3] >= 'A' &&
+      code[3] <= 'Z' && code[4] == 0)
+    cp = code[3] - 'A' + 'a';
+  if (cp >= 'a' && cp <= 'z') {
+    *word = (uint16_t)(key_of_char((uint8_t)cp) & 0xFF00);
+    return true;
+  }
+  static const char* const row[] = {"Digit1", "Digit2", "Digit3", "Digit4", "Digit5", "Digit6",
+                                    "Digit7", "Digit8", "Digit9", "Digit0", "Minus",  "Equal"};
+  for (size_t i = 0; i < sizeof row / sizeof row[0]; i++)
+    if (std::strcmp(code, row[i]) == 0) {
+      *word = (uint16_t)((0x78 + i) << 8);
+      return true;
+    }
+  return false;
+}
 }  // namespace
 
 bool web_key_toggles_fullscreen(const char* code, bool alt) {
@@ -62,6 +87,7 @@ bool web_key_toggles_fullscreen(const char* code, bool alt) {
 bool web_key_word(const char* code, const char* key, bool alt, uint16_t* word) {
   if (web_key_toggles_fullscreen(code, alt)) return false;
   if (look_up(named, code, word)) return true;
+  if (alt && alt_chord(code, key, word)) return true;
   long cp = single_char(key);
   if (cp >= 0) {
     int c = cp437_from_unicode((uint32_t)cp);

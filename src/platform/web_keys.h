@@ -13,6 +13,9 @@ bool web_key_toggles_fullscreen(const char* code, bool alt);
 // (letters, digits, space, the numeric pad with Num Lock on) types that
 // character, as code page 437 has it; the editing and function keys, and
 // the pad with Num Lock off (its `key` then names an editing key), give the
-// same words as in the window. False for a key the game has no word for,
+// same words as in the window. Alt (the browser's altKey: AltGr is not
+// Alt there) with a letter or a top-row key gives the BIOS Alt word, as the
+// window does; Ctrl chords stay the browser's and never come here. False
+// for a key the game has no word for,
 // for a character outside code page 437 and for the full-screen toggle.
 bool web_key_word(const char* code, const char* key, bool alt, uint16_t* word);
