@@ -12,7 +12,7 @@ target_link_options(mibo_web PRIVATE
   -lidbfs.js
   # The game's waits and polling loops give the browser its turn.
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['mibo_js_wait','mibo_js_storage_open','mibo_js_storage_flush']"
+  "-sASYNCIFY_IMPORTS=['mibo_js_wait','mibo_js_storage_open','mibo_js_storage_flush','mibo_js_storage_lock','mibo_js_storage_pull']"
   -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=33554432

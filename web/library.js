@@ -17,6 +17,7 @@ mergeInto(LibraryManager.library, {
     tones: 0,
     waits: 0,
     presents: 0,
+    unlock: null,
     width: 640,
     height: 480,
 
@@ -214,6 +215,49 @@ mergeInto(LibraryManager.library, {
         wakeUp(1);
         return;
       }
+      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+    });
+  },
+
+  // Saves of the Top 10 from other tabs of the page wait for this one's
+  // (and this one for theirs), as copies of the desktop game wait for a
+  // lock on the file. 1 when the browser keeps no locks: the save goes on
+  // unguarded.
+  mibo_js_storage_lock__deps: ['$MIBO'],
+  mibo_js_storage_lock: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!(navigator.locks && navigator.locks.request)) {
+        wakeUp(1);
+        return;
+      }
+      var woken = false;
+      navigator.locks.request('mibo-storage', function() {
+        return new Promise(function(release) {
+          MIBO.unlock = release;
+          woken = true;
+          wakeUp(0);
+        });
+      }).catch(function() {
+        if (!woken) {
+          woken = true;
+          wakeUp(1);
+        }
+      });
+    });
+  },
+
+  mibo_js_storage_unlock__deps: ['$MIBO'],
+  mibo_js_storage_unlock: function() {
+    var release = MIBO.unlock;
+    MIBO.unlock = null;
+    if (release) release();
+  },
+
+  // The storage as it is now into the page's files: what other tabs saved
+  // since this one last looked.
+  mibo_js_storage_pull__deps: ['$FS'],
+  mibo_js_storage_pull: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
       FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
     });
   },

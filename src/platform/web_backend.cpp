@@ -40,6 +40,9 @@ int mibo_js_event(int* v, char* text, int cap);
 double mibo_js_wall_ms(void);
 int mibo_js_storage_open(const char* dir);
 int mibo_js_storage_flush(void);
+int mibo_js_storage_lock(void);
+void mibo_js_storage_unlock(void);
+int mibo_js_storage_pull(void);
 double mibo_js_mtime(const char* path);
 void mibo_js_set_mtime(const char* path, double ms);
 void mibo_js_ended(int status);
@@ -267,7 +270,20 @@ struct Page : Backend {
   // platform's own (files.cpp): the new table is made whole in a file of
   // its own and renamed into place, so the storage, written back only
   // after that, holds the old table or the new one, never a part.
+  //
+  // Other tabs of the page keep copies of the files of their own, so the
+  // update runs under the browser's lock for the storage, on the storage's
+  // table as it is now: a save merges what other tabs saved, as a desktop
+  // copy merges what another copy wrote.
   int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    mibo_js_storage_lock();
+    mibo_js_storage_pull();
+    int r = update_locked(name, n, fn, ctx);
+    mibo_js_storage_unlock();
+    return r;
+  }
+
+  int update_locked(const char* name, size_t n, file_update_fn fn, void* ctx) {
     char path[256];
     std::snprintf(path, sizeof path, "%s/%s", DATA_DIR, name);
     static unsigned char old[4096];

@@ -95,6 +95,19 @@ async function readScores(page) {
   return new Uint8Array(await page.evaluate(() => Array.from(Module.FS.readFile('/data/score.dat'))));
 }
 
+// A Top 10 file of ten [name, score] rows; its text is stored shifted left
+// a bit.
+function makeTable(rows) {
+  const text = rows.map(([n, v]) => n.padStart(10) + String(v).padStart(5)).join('');
+  return [0xE1, 0xE2, 0xE3, ...Array.from(text, (c) => (c.charCodeAt(0) << 1) & 0xFF)];
+}
+
+function tableRows(bytes) {
+  const text = String.fromCharCode(...Array.from(bytes).slice(3).map((b) => b >> 1));
+  return [...Array(10).keys()].map((k) => [text.slice(15 * k, 15 * k + 10).trim(),
+                                           +text.slice(15 * k + 10, 15 * k + 15)]);
+}
+
 // Puts a table into the page's storage, as a save of the game would.
 async function putTable(page, bytes) {
   await page.evaluate(async (bytes) => {
@@ -237,10 +250,9 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
 
     await t.test('a save the browser\'s storage refuses: the error, and the table as the storage keeps it', async () => {
       // Nine high scores and a tenth of -1, which the score of a game not
-      // yet begun beats; the file's text is stored shifted left a bit.
-      const rows = [...Array(9).keys()].map((k) => [`player${k}`, 1000 - k]).concat([['last', -1]]);
-      const text = rows.map(([n, v]) => n.padStart(10) + String(v).padStart(5)).join('');
-      const table = [0xE1, 0xE2, 0xE3, ...Array.from(text, (c) => (c.charCodeAt(0) << 1) & 0xFF)];
+      // yet begun beats.
+      const table = makeTable([...Array(9).keys()].map((k) => [`player${k}`, 1000 - k])
+        .concat([['last', -1]]));
       await putTable(page, table);
       await page.reload();
       await started(page);
@@ -262,6 +274,34 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.reload();
       await started(page);
       assert.deepEqual(Array.from(await readScores(page)), table, 'the stored table after a reload');
+    });
+
+    await t.test('two tabs each save an entry: the later save keeps the earlier one\'s', async () => {
+      // Eight high scores and two of -1: a game not yet begun beats both.
+      const table = makeTable([...Array(8).keys()].map((k) => [`player${k}`, 1000 - k])
+        .concat([['low', -1], ['last', -1]]));
+      await putTable(page, table);
+      await page.reload();
+      await started(page);
+      // The second tab reads the table before the first one saves.
+      const other = await context.newPage();
+      other.on('pageerror', (e) => errors.push(`second tab: ${e.message}`));
+      await other.goto(URL);
+      await started(other);
+      for (const [tab, name] of [[page, 'TabOne'], [other, 'TabTwo']]) {
+        await tab.bringToFront();
+        await tab.keyboard.press('q');
+        await tab.waitForTimeout(6500);
+        await tab.keyboard.type(name);
+        await tab.keyboard.press('Enter');
+        await tab.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 15000 });
+      }
+      await other.close();
+      await page.bringToFront();
+      await page.reload();
+      await started(page);
+      const names = tableRows(await readScores(page)).map(([n, v]) => `${n}:${v}`);
+      assert.deepEqual(names.slice(7), ['player7:993', 'TabOne:0', 'TabTwo:0']);
     });
 
     await t.test('a low table put into storage is there after a reload', async () => {
