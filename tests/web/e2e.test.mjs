@@ -234,6 +234,14 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       }
     });
 
+    await t.test('Alt+Q is a chord the game has no command for, as in the window: a beep, no Quit', async () => {
+      const before = (await page.evaluate(() => Module.miboSound())).tones;
+      await page.keyboard.press('Alt+KeyQ');
+      await page.waitForTimeout(1500);
+      assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
+      assert.equal((await page.evaluate(() => Module.miboSound())).tones, before + 1, 'one beep');
+    });
+
     await t.test('an idle page costs little processor time', async () => {
       const cdp = await context.newCDPSession(page);
       await cdp.send('Performance.enable');
