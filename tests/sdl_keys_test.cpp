@@ -22,7 +22,8 @@ struct Case {
 
 // Keys that give a word whatever Num Lock says. The grey editing keys of
 // the enhanced keyboard read back with character 0xE0, the function keys
-// with character 0; F11 and F12 came later and got scan codes of their own.
+// with character 0; F12 came later and got a scan code of its own (F11,
+// its twin, belongs to the window: see below).
 const Case named_keys[] = {
     {"Enter", SDLK_RETURN, bios(0x1C, 0x0D)},
     {"keypad Enter", SDLK_KP_ENTER, bios(0xE0, 0x0D)},
@@ -49,7 +50,6 @@ const Case named_keys[] = {
     {"F8", SDLK_F8, bios(0x42, 0)},
     {"F9", SDLK_F9, bios(0x43, 0)},
     {"F10", SDLK_F10, bios(0x44, 0)},
-    {"F11", SDLK_F11, bios(0x85, 0)},
     {"F12", SDLK_F12, bios(0x86, 0)},
 };
 
@@ -133,7 +133,7 @@ TEST(SdlKeys, TypingKeysAreLeftToTextInput) {
   }
 }
 
-TEST(SdlKeys, AltEnterBelongsToTheWindow) {
+TEST(SdlKeys, AltEnterAndF11BelongToTheWindow) {
   const struct {
     const char* name;
     SDL_Keycode sym;
@@ -148,6 +148,11 @@ TEST(SdlKeys, AltEnterBelongsToTheWindow) {
       {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, false},
       {"Shift+keypad Enter", SDLK_KP_ENTER, KMOD_LSHIFT, false},
       {"Alt+Tab", SDLK_TAB, KMOD_LALT, false},
+      {"F11", SDLK_F11, KMOD_NONE, true},
+      {"Shift+F11", SDLK_F11, KMOD_LSHIFT, true},
+      {"Alt+F11", SDLK_F11, KMOD_LALT, true},
+      {"F12", SDLK_F12, KMOD_NONE, false},
+      {"F10", SDLK_F10, KMOD_NONE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

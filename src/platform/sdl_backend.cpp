@@ -24,6 +24,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ const char* const arrow[] = {
 const int ARROW_ROWS = (int)(sizeof arrow / sizeof arrow[0]);
 
 std::atomic<int> tone_hz{0};
+std::atomic<int> audio_level{AUDIO_LEVEL};   // the player's volume applied
 
 // The speaker: a square wave at the current tone, silence between tones.
 void SDLCALL audio_fill(void*, Uint8* stream, int len) {
@@ -66,14 +68,15 @@ void SDLCALL audio_fill(void*, Uint8* stream, int len) {
   int16_t* out = (int16_t*)stream;
   int n = len / (int)sizeof(int16_t);
   int hz = tone_hz.load(std::memory_order_relaxed);
-  if (hz <= 0) {
+  int16_t level = (int16_t)audio_level.load(std::memory_order_relaxed);
+  if (hz <= 0 || level == 0) {
     std::memset(stream, 0, (size_t)len);
     phase = 0;
     return;
   }
   double step = (double)hz / AUDIO_RATE;
   for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? AUDIO_LEVEL : (int16_t)-AUDIO_LEVEL;
+    out[i] = phase < 0.5 ? level : (int16_t)-level;
     phase += step;
     if (phase >= 1) phase -= 1;
   }
@@ -92,6 +95,9 @@ struct Window : Backend {
   uint64_t last_present_us = 0;
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
+  // The game's pointer is drawn only while the mouse is over the window:
+  // left at the edge it would look like a second, stuck pointer.
+  bool mouse_inside = true;
   int idle_polls = 0;
   uint64_t last_event_us = 0;
   uint64_t last_pump_us = 0;
@@ -133,15 +139,16 @@ struct Window : Backend {
       *err = error;
       return false;
     }
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      // Leave room for the window's frame and title bar.
-      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
-    }
+    const WindowSettings& ws = window_settings();
+    int scale = ws.scale > 0 ? ws.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
-                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SCREEN_H * scale, flags);
     if (!window) return fail(err);
+    // Smaller, the picture could only be shrunk by a broken factor.
+    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
+    set_icon();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return fail(err);
@@ -156,6 +163,39 @@ struct Window : Backend {
     picture_changed = true;
     present();
     return true;
+  }
+
+  // The largest whole factor of the picture that fits the desktop's usable
+  // area (the screen less panels and docks), with room left for the
+  // window's frame and title bar; 1 when the display says nothing.
+  static int fitting_scale() {
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
+    }
+    return scale;
+  }
+
+  void set_icon() {
+    const WindowIcon& icon = window_icon();
+    if (icon.argb == nullptr || icon.size <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        (void*)icon.argb, icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  // The mouse came back over the window: the game's pointer reappears where
+  // it entered, not where it left.
+  void mouse_entered() {
+    mouse_inside = true;
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    float lx, ly;
+    SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+    input_mouse_at((int)lx, (int)ly);
   }
 
   // SDL would fall back on its drivers that draw nowhere when there is no
@@ -223,6 +263,7 @@ struct Window : Backend {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }
+    audio_level.store(AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max);
     SDL_PauseAudioDevice(audio, 0);
   }
 
@@ -309,6 +350,8 @@ struct Window : Backend {
         closed();
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse_inside = false;
+        if (e.window.event == SDL_WINDOWEVENT_ENTER) mouse_entered();
         picture_changed = true;
         break;
       case SDL_MOUSEMOTION:
@@ -350,8 +393,10 @@ struct Window : Backend {
     return any;
   }
 
+  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+
   bool pointer_moved() const {
-    bool vis = pointer_visible();
+    bool vis = pointer_shown();
     return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
   }
 
@@ -381,7 +426,7 @@ struct Window : Backend {
       const uint8_t* src = fb + y * SCREEN_W;
       for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
     }
-    shown_pointer = pointer_visible();
+    shown_pointer = pointer_shown();
     shown_x = pointer_x();
     shown_y = pointer_y();
     if (shown_pointer) {

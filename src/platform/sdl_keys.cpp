@@ -21,7 +21,7 @@ static const KeyWord named[] = {
     {SDLK_F1, 0x3B00},        {SDLK_F2, 0x3C00},        {SDLK_F3, 0x3D00},
     {SDLK_F4, 0x3E00},        {SDLK_F5, 0x3F00},        {SDLK_F6, 0x4000},
     {SDLK_F7, 0x4100},        {SDLK_F8, 0x4200},        {SDLK_F9, 0x4300},
-    {SDLK_F10, 0x4400},       {SDLK_F11, 0x8500},       {SDLK_F12, 0x8600},
+    {SDLK_F10, 0x4400},       {SDLK_F12, 0x8600},
 };
 
 // The numeric pad with Num Lock off: its editing keys with character 0,
@@ -45,6 +45,7 @@ static bool look_up(const KeyWord (&table)[N], SDL_Keycode sym, uint16_t* word) 
 }
 
 bool sdl_key_toggles_fullscreen(SDL_Keycode sym, uint16_t mod) {
+  if (sym == SDLK_F11) return true;
   return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT);
 }
 

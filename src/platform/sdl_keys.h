@@ -5,8 +5,9 @@
 
 #include <cstdint>
 
-// Alt+Enter (either Enter) switches the window to and from the full
-// screen; the game never sees it.
+// Alt+Enter (either Enter) and F11 (with any modifier) switch the window
+// to and from the full screen, as desktop programs do; the game never sees
+// them. The game has no use for F11, so nothing of it is lost.
 bool sdl_key_toggles_fullscreen(SDL_Keycode sym, uint16_t mod);
 
 // The key word of a key-down that gives no text: the editing and

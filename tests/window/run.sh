@@ -36,9 +36,13 @@ start_xvfb 91 160 "$work/xvfb.log" ||
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
-mkdir "$work/run"
+# The game's files in a folder of the test's own, the player's home as
+# well: the program writes nothing outside them.
+mkdir "$work/run" "$work/home"
 cp "$score" "$work/run/score.dat"
-(cd "$work/run" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
+export HOME="$work/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+(cd "$work/run" && exec "$mibo" --data-dir "$work/run" </dev/null >"$work/stdout" 2>"$work/stderr") &
 mibo_pid=$!
 
 # The window, once it is mapped.
@@ -149,7 +153,7 @@ fi
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.
-(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" >"$work/console" 2>"$work/console.err")
+(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" --data-dir "$work/run" >"$work/console" 2>"$work/console.err")
 status=$?
 [ "$status" = 1 ] || fail "without a display the status was $status, not 1"
 grep -q "Graphics error: " "$work/console" || fail "no \"Graphics error: \" on the console: $(cat "$work/console")"
