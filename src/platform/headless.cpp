@@ -36,6 +36,7 @@ struct Command {
   int x = 0, y = 0;            // move; buttons_* use x as the bits
   std::string file;            // shot, dump
   std::vector<uint16_t> keys;  // keys
+  std::vector<unsigned> mods;  // keys: the modifiers held with each, where named
   uint64_t due_us = 0;         // offset from the script's base until parsed in
   int line = 0;                // its line in the text it came in, from 1
   unsigned source = 0;         // its line among all the texts taken in
@@ -92,7 +93,7 @@ void carry_out(const Command& c) {
       input_buttons(m.buttons);
       break;
     case Op::keys:
-      for (uint16_t k : c.keys) input_key(k);
+      for (size_t i = 0; i < c.keys.size(); i++) input_key_mods(c.keys[i], i < c.mods.size() ? c.mods[i] : 0);
       break;
     case Op::shot:
       if (!headless_write_png(c.file.c_str())) {
@@ -267,9 +268,12 @@ std::string parse_line(const std::string& line, int number, uint64_t* offset_us,
     c.op = Op::keys;
     for (size_t i = 1; i < w.size(); i++) {
       uint16_t k;
+      unsigned held = 0;
       std::vector<uint32_t> cps;
-      if (key_of_name(w[i], &k)) {
+      c.mods.resize(c.keys.size());
+      if (key_of_name(w[i], &k, &held)) {
         c.keys.push_back(k);
+        c.mods.push_back(held);
       } else if (utf8_decode(w[i], &cps) && cps.size() == 1) {
         int ch = cp437_from_unicode(cps[0]);
         if (ch < 0) return "the key '" + w[i] + "' has no code page 437 character";
