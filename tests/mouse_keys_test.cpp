@@ -4,6 +4,8 @@
 // pointer stays in the driver's range and a missing mouse is no matter.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -11,13 +13,14 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/headless.h"
+#include "platform/key_pointer.h"
 #include "platform/keys.h"
 #include "platform/mouse_keys.h"
 #include "state/globals.h"
 #include "support.h"
 
 using mouse_keys::Button;
-using mouse_keys::KeyButton;
+using mouse_keys::KeyPointer;
 using mouse_keys::KeyMouse;
 using mouse_keys::Pad;
 
@@ -185,73 +188,96 @@ TEST(MouseKeys, ScriptKeyNamesAreThePadAndTheChords) {
 std::vector<std::pair<int, int>> moved;
 void record_move(int x, int y) { moved.push_back({x, y}); }
 
-TEST(MouseKeys, AClickStandsUntilTheGameHasSeenIt) {
-  KeyButton b;
-  moved.clear();
-  b.push_button(true);
-  b.push_button(false);
-  b.advance(1000000, record_move);
-  EXPECT_TRUE(b.down()) << "the press comes at once";
-  // Nobody reads for a long while (the game is in a wait): it stays down.
-  b.advance(9000000, record_move);
-  ASSERT_TRUE(b.down());
-  b.seen(9000000);
-  b.advance(9000000 + KeyButton::MIN_US - 1, record_move);
-  EXPECT_TRUE(b.down()) << "a press lasts its least time after it was read";
-  b.advance(9000000 + KeyButton::MIN_US, record_move);
-  EXPECT_FALSE(b.down());
-  EXPECT_TRUE(moved.empty());
-}
+// Steps: "click", "hold", "let", "move X Y" (mouse keys), "read", "clock"
+// (a pass has ended), "waited" (a wait has ended). What each read saw,
+// and where the pointer went.
+struct PaceCase {
+  const char* name;
+  const char* steps;
+  std::vector<int> reads;
+  std::vector<std::pair<int, int>> moves;
+};
+void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
-TEST(MouseKeys, TwoClicksAreTwoPressesWithAReleaseReadBetween) {
-  KeyButton b;
-  for (int i = 0; i < 2; i++) {
-    b.push_button(true);
-    b.push_button(false);
+class Pacing : public ::testing::TestWithParam<PaceCase> {};
+
+TEST_P(Pacing, ReadsSee) {
+  const PaceCase& c = GetParam();
+  KeyPointer p;
+  moved.clear();
+  std::vector<int> reads;
+  std::istringstream in(c.steps);
+  std::string step;
+  while (in >> step) {
+    if (step == "click") {
+      p.push_click(record_move);
+    } else if (step == "hold" || step == "let") {
+      p.push_button(step == "hold", record_move);
+    } else if (step == "move") {
+      int x, y;
+      in >> x >> y;
+      p.push_move(x, y, record_move);
+    } else if (step == "read") {
+      reads.push_back(p.read());
+    } else if (step == "clock") {
+      p.clock_read(record_move);
+    } else if (step == "waited") {
+      p.waited(record_move);
+    } else {
+      ADD_FAILURE() << "no step " << step;
+    }
   }
-  std::vector<bool> seen_states;
-  uint64_t t = 1000000;
-  for (int reads = 0; reads < 400; reads++, t += 1000) {
-    b.advance(t, record_move);
-    if (seen_states.empty() || seen_states.back() != b.down()) seen_states.push_back(b.down());
-    b.seen(t);
-  }
-  EXPECT_EQ(seen_states, (std::vector<bool>{true, false, true, false}));
+  EXPECT_EQ(reads, c.reads) << c.steps;
+  EXPECT_EQ(moved, c.moves) << c.steps;
 }
 
-TEST(MouseKeys, AMoveAfterAClickWaitsForTheClick) {
-  KeyButton b;
-  moved.clear();
-  b.push_move(10, 20);
-  b.push_button(true);
-  b.push_button(false);
-  b.push_move(30, 40);
-  int x = 0, y = 0;
-  ASSERT_TRUE(b.pending_position(&x, &y));
-  EXPECT_EQ(x, 30);
-  EXPECT_EQ(y, 40);
-  b.advance(1000000, record_move);
-  EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{10, 20}})) << "the click is pressed where the move before it went";
-  b.advance(1000000 + KeyButton::MIN_US, record_move);
-  EXPECT_EQ(moved.size(), 1u) << "the press has not been read yet: the pointer stays for it";
-  b.seen(1000000 + KeyButton::MIN_US);
-  b.advance(1000000 + 2 * KeyButton::MIN_US - 1, record_move);
-  EXPECT_EQ(moved.size(), 1u);
-  EXPECT_TRUE(b.down());
-  // Only presses need their place: the move goes with the release.
-  b.advance(1000000 + 2 * KeyButton::MIN_US, record_move);
-  EXPECT_FALSE(b.down());
-  EXPECT_EQ(moved, (std::vector<std::pair<int, int>>{{10, 20}, {30, 40}}));
-  EXPECT_FALSE(b.pending_position(&x, &y));
-}
+using Moves = std::vector<std::pair<int, int>>;
 
-TEST(MouseKeys, KeysBeyondTheQueueAreLost) {
-  KeyButton b;
+// The main loop reads eight times a pass, the selection loop once; two or
+// three reads a pass tell the cases apart.
+INSTANTIATE_TEST_SUITE_P(
+    MouseKeys, Pacing,
+    ::testing::Values(
+        PaceCase{"a click is down for the whole next pass", "clock click read read clock read",
+                 {1, 1, 0}, {}},
+        PaceCase{"a click in mid-pass lasts to the end of the next pass",
+                 "clock read click read clock read clock read", {0, 1, 1, 0}, {}},
+        PaceCase{"a click in a wait is lost, as a tap of the mouse is",
+                 "clock read click waited read clock read", {0, 0, 0}, {}},
+        PaceCase{"a click being shown ends with a wait", "clock click read waited read", {1, 0}, {}},
+        PaceCase{"two clicks are two, with a pass up between them",
+                 "clock click click read clock read clock read clock read", {1, 0, 1, 0}, {}},
+        PaceCase{"a move waits behind a click until the click is seen out",
+                 "clock move 1 1 click move 2 2 read clock read", {1, 0}, Moves{{1, 1}, {2, 2}}},
+        PaceCase{"a click after a held press waits for a read to see the button up",
+                 "clock hold read clock let click read clock read clock read", {1, 0, 1, 0}, {}},
+        PaceCase{"a move comes at once when nothing waits", "move 5 6 read", {0}, Moves{{5, 6}}},
+        PaceCase{"what waits when a wait ends is done, its clicks lost",
+                 "clock click move 3 3 click move 4 4 waited read clock read", {0, 0},
+                 Moves{{3, 3}, {4, 4}}},
+        PaceCase{"a hold is down until let go, whatever the waits",
+                 "clock hold read clock waited read clock read let read", {1, 1, 1, 0}, {}},
+        PaceCase{"a hold made in a wait is down after it", "clock read hold waited read", {0, 1}, {}},
+        PaceCase{"a move after a hold waits for a pass to see the press",
+                 "clock hold move 7 7 read clock read", {1, 1}, Moves{{7, 7}}},
+        PaceCase{"a hold let go at once is seen by a whole pass",
+                 "clock read hold let read read clock read", {0, 1, 1, 0}, {}}),
+    [](const ::testing::TestParamInfo<PaceCase>& i) {
+      std::string n = i.param.name;
+      for (char& ch : n)
+        if (!std::isalnum((unsigned char)ch)) ch = '_';
+      return n;
+    });
+
+TEST(MouseKeys, StepsBeyondTheQueueAreLost) {
+  KeyPointer p;
   moved.clear();
-  b.push_button(true);
-  for (size_t i = 0; i < 2 * KeyButton::MAX_STEPS; i++) b.push_move((int)i, 0);
-  b.advance(1000000, record_move);
-  EXPECT_EQ(moved.size(), KeyButton::MAX_STEPS - 1);
+  p.push_click(record_move);
+  for (size_t i = 0; i < 2 * KeyPointer::MAX_WAITING; i++) p.push_move((int)i, 0, record_move);
+  EXPECT_EQ(p.waiting(), KeyPointer::MAX_WAITING);
+  p.waited(record_move);
+  EXPECT_EQ(moved.size(), KeyPointer::MAX_WAITING);
+  EXPECT_EQ(moved.back(), (std::pair<int, int>{(int)KeyPointer::MAX_WAITING - 1, 0}));
 }
 
 // ---------------------------------------------------------------- the driver
@@ -313,8 +339,8 @@ TEST(MouseKeysDriver, ThePointerKeepsToTheDriversRange) {
   EXPECT_EQ(pointer_y(), 0);
 }
 
-// The game's own poll, apasat(), sees a key click as a press and then a
-// release, with no mouse attached at all.
+// The game's own poll, apasat(), sees a key click for one pass of its loop,
+// with no mouse attached at all.
 TEST(MouseKeysDriver, WithoutAMouseTheDriverIsThereAndClicksAreSeen) {
   fresh_machine();
   headless_set_mouse_present(false);
@@ -325,13 +351,19 @@ TEST(MouseKeysDriver, WithoutAMouseTheDriverIsThereAndClicksAreSeen) {
   EXPECT_TRUE(pointer_visible());
   dos::mouse_move(cx(2), cy(2));
   EXPECT_EQ(apasat(), 0);
+  struct time t;
+  dos::gettime(&t);  // a pass of a polling loop ends
   input_key(0x4C00);  // kp5
   EXPECT_EQ(apasat(), 1);
   EXPECT_EQ(xm, cx(2));
   EXPECT_EQ(ym, cy(2));
-  uint64_t pressed = platform_backend()->now_us();
-  while (apasat() == 1) ASSERT_LT(platform_backend()->now_us() - pressed, 1000000u);
-  EXPECT_GE(platform_backend()->now_us() - pressed, KeyButton::MIN_US);
+  EXPECT_EQ(apasat(), 1) << "down for every read of the pass";
+  dos::gettime(&t);
+  EXPECT_EQ(apasat(), 0);
+  // Typed during a wait, a click is lost, as a tap of the mouse is.
+  input_key(0x4C00);
+  dos::delay(200);
+  EXPECT_EQ(apasat(), 0);
   // A press held by kp0 lasts until kp. whatever the wait.
   input_key(0x5200);
   dos::delay(3000);

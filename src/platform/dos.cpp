@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/key_pointer.h"
 #include "platform/mouse_keys.h"
 
 static Backend* backend = nullptr;
@@ -36,7 +37,7 @@ uint32_t rand_seed = 1;
 // pointer and the left button instead of reaching the key queue.
 bool mouse_keys_on = false;
 mouse_keys::KeyMouse key_mouse;
-mouse_keys::KeyButton key_button;
+mouse_keys::KeyPointer key_pointer;
 int16_t quit_asked = 0;
 volatile sig_atomic_t quit_signals = 0;
 
@@ -55,8 +56,6 @@ void keep_inside(void) {
   mouse.y = clamp16(mouse.y, mouse.ymin, mouse.ymax);
 }
 
-uint64_t now_us(void) { return backend ? backend->now_us() : 0; }
-
 void key_pointer_to(int x, int y) { input_mouse_at(x, y); }
 
 void mouse_power_on(void) {
@@ -68,7 +67,7 @@ void mouse_power_on(void) {
   mouse.ymax = 479;
   mouse.shown = -1;
   key_mouse.reset();
-  key_button.reset();
+  key_pointer.reset();
 }
 
 void poll(PollKind kind) {
@@ -77,6 +76,7 @@ void poll(PollKind kind) {
 
 void wait_us(uint64_t us) {
   if (backend) backend->wait_until_us(backend->now_us() + us);
+  if (mouse_keys_on) key_pointer.waited(key_pointer_to);
 }
 
 // The local date and time the wall clock stands at.
@@ -134,16 +134,14 @@ void mouse_hide(void) { mouse.shown--; }
 
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
-  if (mouse_keys_on) key_button.advance(now_us(), key_pointer_to);
+  // Mouse keys first: a waiting move may still place the pointer.
+  int keyed = mouse_keys_on && !mouse.reset_failed ? key_pointer.read() : 0;
   *x = mouse.x;
   *y = mouse.y;
   // Without a mouse nothing can press a button, whatever reaches the driver.
   bool live = !mouse.reset_failed && backend && backend->has_mouse();
   int bits = live ? (mouse.buttons & 7) : 0;
-  if (mouse_keys_on && !mouse.reset_failed) {
-    if (key_button.down()) bits |= 1;
-    key_button.seen(now_us());
-  }
+  bits |= keyed;
   *buttons = (int16_t)bits;
 }
 
@@ -214,6 +212,7 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 
 void gettime(struct time* t) {
   poll(PollKind::clock);
+  if (mouse_keys_on) key_pointer.clock_read(key_pointer_to);
   Civil c = civil_now();
   t->ti_min = (unsigned char)c.minute;
   t->ti_hour = (unsigned char)c.hour;
@@ -276,22 +275,22 @@ void input_key(uint16_t code) { input_key_mods(code, 0); }
 bool input_key_mods(uint16_t code, unsigned mods) {
   if (mouse_keys_on) {
     int x = mouse.x, y = mouse.y;
-    key_button.pending_position(&x, &y);
+    key_pointer.pending_position(&x, &y);
     mouse_keys::Step s = key_mouse.key({code, mods}, x, y);
     if (s.taken) {
       // A move waiting behind a click goes where the driver's range lets it
       // go now, so that the next step starts from there.
-      if (s.move) key_button.push_move(clamp16(s.x, mouse.xmin, mouse.xmax), clamp16(s.y, mouse.ymin, mouse.ymax));
+      if (s.move)
+        key_pointer.push_move(clamp16(s.x, mouse.xmin, mouse.xmax), clamp16(s.y, mouse.ymin, mouse.ymax),
+                              key_pointer_to);
       switch (s.button) {
         case mouse_keys::Button::click:
-          key_button.push_button(true);
-          key_button.push_button(false);
+          key_pointer.push_click(key_pointer_to);
           break;
-        case mouse_keys::Button::hold: key_button.push_button(true); break;
-        case mouse_keys::Button::release: key_button.push_button(false); break;
+        case mouse_keys::Button::hold: key_pointer.push_button(true, key_pointer_to); break;
+        case mouse_keys::Button::release: key_pointer.push_button(false, key_pointer_to); break;
         case mouse_keys::Button::none: break;
       }
-      key_button.advance(now_us(), key_pointer_to);
       return true;
     }
   }
@@ -305,7 +304,7 @@ bool input_key_mods(uint16_t code, unsigned mods) {
 void mouse_keys_use(bool on) {
   mouse_keys_on = on;
   key_mouse.reset();
-  key_button.reset();
+  key_pointer.reset();
 }
 
 bool mouse_keys_used(void) { return mouse_keys_on; }
