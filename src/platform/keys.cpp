@@ -127,6 +127,8 @@ bool plain_key_of_name(const std::string& s, uint16_t* key) {
     if (s == k.name) { *key = k.key; return true; }
   for (const PadName& p : pad_names)
     if (s == p.name) { *key = (uint16_t)(p.scan << 8); return true; }
+  // A '#' that begins a word starts a script's comment; this types it.
+  if (s == "hash") { *key = key_of_char('#'); return true; }
   if (s.size() >= 2 && s.size() <= 3 && s[0] == 'f') {
     int n = 0;
     for (size_t i = 1; i < s.size(); i++) {
