@@ -16,6 +16,7 @@
 #include "platform/key_pointer.h"
 #include "platform/keys.h"
 #include "platform/mouse_keys.h"
+#include "platform/script.h"
 #include "state/globals.h"
 #include "support.h"
 
@@ -181,6 +182,21 @@ TEST(MouseKeys, ScriptKeyNamesAreThePadAndTheChords) {
   }
   // The main row's digits are not the pad.
   for (char d = '0'; d <= '9'; d++) EXPECT_EQ(mouse_keys::pad_key(key_of_char((uint8_t)d)), Pad::none) << d;
+}
+
+// A script's key line names each key's modifiers, and a name that is no
+// key refuses the line.
+TEST(MouseKeys, ScriptLinesCarryTheModifiers) {
+  std::vector<ScriptCommand> cmds;
+  uint64_t offset = 0;
+  ASSERT_EQ(script_parse_line("key ctrl+left kp5 shift+kp6 a ctrl+space", &offset, &cmds), "");
+  ASSERT_EQ(cmds.size(), 1u);
+  EXPECT_EQ(cmds[0].keys, (std::vector<uint16_t>{0x73E0, 0x4C00, 0x4D36, key_of_char('a'), 0x3920}));
+  EXPECT_EQ(cmds[0].mods, (std::vector<unsigned>{CTRL, 0, SHIFT, 0, CTRL}));
+  for (const char* bad : {"key ctrl+a", "key kp10", "key shift+", "key ctrl+enter"}) {
+    cmds.clear();
+    EXPECT_NE(script_parse_line(bad, &offset, &cmds), "") << bad;
+  }
 }
 
 // ---------------------------------------------------------------- pacing
