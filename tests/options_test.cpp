@@ -200,7 +200,8 @@ TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   std::string h = help_text();
   EXPECT_EQ(h.rfind("Usage: mibo [OPTION]...\n", 0), 0u) << h;
   for (const char* o : {"--fullscreen", "--window", "--scale N", "--volume N", "--data-dir DIR",
-                        "--mouse-keys", "--no-mouse-keys", "-h, --help", "--version", "mibo.conf", ".local/share/mibo"})
+                        "--mouse-keys", "--no-mouse-keys", "-h, --help", "--version", "mibo.conf",
+                        ".local/share/mibo"})
     EXPECT_NE(h.find(o), std::string::npos) << o;
   EXPECT_EQ(h.back(), '\n');
   EXPECT_EQ(version_text(), "mibo " MIBO_VERSION "\n");

@@ -312,7 +312,10 @@ TEST(SdlKeys, MouseKeysGetThePadAndTheCtrlChordsOnly) {
       unsigned held = 99;
       ASSERT_TRUE(sdl_mouse_key(c.sym, mod, &word, &held));
       EXPECT_EQ(word, c.word);
-      EXPECT_EQ(held, ((mod & KMOD_SHIFT) ? (unsigned)KEYMOD_SHIFT : 0u) | ((mod & KMOD_CTRL) ? (unsigned)KEYMOD_CTRL : 0u));
+      unsigned want = 0;
+      if (mod & KMOD_SHIFT) want |= KEYMOD_SHIFT;
+      if (mod & KMOD_CTRL) want |= KEYMOD_CTRL;
+      EXPECT_EQ(held, want);
       mouse_keys::KeyMouse km;
       EXPECT_TRUE(km.key({word, held}, 100, 100).taken);
     }
@@ -324,7 +327,8 @@ TEST(SdlKeys, MouseKeysGetThePadAndTheCtrlChordsOnly) {
     bool taken;
   } others[] = {
       {"Ctrl+Up", SDLK_UP, KMOD_LCTRL, true},        {"Ctrl+Down", SDLK_DOWN, KMOD_RCTRL, true},
-      {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, true},    {"Ctrl+Shift+Right", SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT, true},
+      {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, true},
+      {"Ctrl+Shift+Right", SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT, true},
       {"Ctrl+Space", SDLK_SPACE, KMOD_LCTRL, true},  {"Up", SDLK_UP, KMOD_NONE, false},
       {"Shift+Left", SDLK_LEFT, KMOD_LSHIFT, false}, {"Space", SDLK_SPACE, KMOD_NONE, false},
       {"Shift+Space", SDLK_SPACE, KMOD_LSHIFT, false}, {"Ctrl+H", SDLK_h, KMOD_LCTRL, false},

@@ -134,7 +134,7 @@ void mouse_hide(void) { mouse.shown--; }
 
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
-  // Mouse keys first: a waiting move may still place the pointer.
+  // The left button as mouse keys have it for this read (key_pointer.h).
   int keyed = mouse_keys_on && !mouse.reset_failed ? key_pointer.read() : 0;
   *x = mouse.x;
   *y = mouse.y;

@@ -257,7 +257,8 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
     } else if (name == "volume") {
       if (!volume_value(value, &s.volume)) warn("bad value " + quoted(value) + " for volume: " + volume_wanted);
     } else if (name == "mouse_keys") {
-      if (!yes_no_value(value, &s.mouse_keys)) warn("bad value " + quoted(value) + " for mouse_keys: yes or no");
+      if (!yes_no_value(value, &s.mouse_keys))
+        warn("bad value " + quoted(value) + " for mouse_keys: yes or no");
     } else {
       warn("unknown setting " + quoted(name));
     }

@@ -93,7 +93,9 @@ SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
 }
 
 bool sdl_mouse_key(SDL_Keycode sym, uint16_t mod, uint16_t* word, unsigned* mods) {
-  unsigned held = ((mod & KMOD_SHIFT) ? (unsigned)KEYMOD_SHIFT : 0u) | ((mod & KMOD_CTRL) ? (unsigned)KEYMOD_CTRL : 0u);
+  unsigned held = 0;
+  if (mod & KMOD_SHIFT) held |= KEYMOD_SHIFT;
+  if (mod & KMOD_CTRL) held |= KEYMOD_CTRL;
   bool ctrl = (mod & KMOD_CTRL) != 0;
   uint16_t w = 0;
   if (look_up(pad_unlocked, sym, &w)) {
