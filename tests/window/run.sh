@@ -293,6 +293,8 @@ mkdir "$work/keys"
 cp "$score" "$work/keys/score.dat"
 start_mibo "$work/keys" --mouse-keys
 sleep 2
+grep -qx 'mouse_keys = yes' "$HOME/.config/mibo/mibo.conf" ||
+  fail "--mouse-keys was not kept in the config file: $(cat "$HOME/.config/mibo/mibo.conf" 2>&1)"
 measure
 xdotool windowfocus --sync "$window" 2>/dev/null
 # Game point (x, y) for the system's pointer, relative to the window.
@@ -377,6 +379,25 @@ fi
 xdotool key --clearmodifiers q
 await_end
 [ "$status" = 0 ] || fail "with mouse keys on, q did not end the program with status 0 (${status:-still running})"
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# The next start without the option has them from the config file: the pad
+# walks to Sound and its 5 clicks it.
+start_mibo "$work/keys"
+sleep 2
+measure
+xdotool windowfocus --sync "$window" 2>/dev/null
+to_start
+shot "$out/keys_conf_start.png"
+xdotool key --clearmodifiers --delay 40 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_5
+sleep 1.5
+shot "$out/keys_conf_sound.png"
+[ "$(region "$out/keys_conf_sound.png" 33 306 49 322)" != "$(region "$out/keys_conf_start.png" 33 306 49 322)" ] ||
+  fail "with mouse_keys = yes in the config file the pad's 5 on Sound did not turn the sound over"
+xdotool key --clearmodifiers q
+await_end
+[ "$status" = 0 ] || fail "q did not end the program with status 0 (${status:-still running})"
 kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
