@@ -326,6 +326,15 @@ TEST(MouseKeysDriver, OnTheTakenKeysNeverReachTheQueueAndTheRestDo) {
   std::vector<uint16_t> got;
   while (dos::kb_check()) got.push_back(dos::kb_read());
   EXPECT_EQ(got, (std::vector<uint16_t>{0x2368, 0x0734, KEY_RIGHT, 0x3920, 0xE00D}));
+  // A full buffer takes no more keys, and the mouse keys still work.
+  for (int i = 0; i < 20; i++) input_key(0x1E61);  // a
+  dos::delay(10);  // the clicks above are done with, lost in the wait
+  int x = pointer_x();
+  EXPECT_TRUE(input_key_mods(0x4D00, SHIFT));
+  EXPECT_EQ(pointer_x(), x + 1);
+  got.clear();
+  while (dos::kb_check()) got.push_back(dos::kb_read());
+  EXPECT_EQ(got, std::vector<uint16_t>(15, 0x1E61));
 }
 
 TEST(MouseKeysDriver, ThePointerKeepsToTheDriversRange) {
