@@ -1,7 +1,6 @@
 #include "fuzz_play.h"
 
 #include <cstdio>
-#include <cstring>
 #include <fstream>
 #include <string>
 
@@ -10,7 +9,6 @@
 #include "platform/backend.h"
 #include "platform/headless.h"
 #include "scores/scorecodec.h"
-#include "state/globals.h"
 #include "ui/main.h"
 
 namespace {
