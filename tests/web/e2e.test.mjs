@@ -286,6 +286,9 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.reload();
       await started(page);
       assert.equal(await box.isChecked(), true, 'on after a reload');
+      // The game resets its mouse as it starts: the pointer is set once the
+      // start screen is up.
+      assert.equal(await settle(page, startRef, WHOLE, 'keys-start'), 0);
       await watchKeys();
 
       // The short game's first move, walked to and clicked from the keys,
@@ -295,6 +298,8 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       const [from, to] = move.clicks;
       await page.mouse.move(px + 3, py);
       await page.mouse.move(px, py);
+      await page.waitForTimeout(300);
+      assert.ok(await tipAt(sx, sy), 'the mouse put the pointer in the middle of the board');
       const walk = (a, b) => {
         const keys = [];
         let [i, j] = square(...a);
