@@ -26,8 +26,11 @@ add_custom_command(OUTPUT ${_art}/start.png ${_icons} ${_window_icon}
   DEPENDS mibo-script mibo-icon ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt
           ${CMAKE_SOURCE_DIR}/data/score.dat
   COMMENT "Drawing the icons and the screenshot from the start screen")
-add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons})
+# desktop_art owns the drawing; the window program waits for it rather than
+# running the same command beside it in a parallel build.
+add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons} ${_window_icon})
 target_sources(mibo PRIVATE ${_window_icon})
+add_dependencies(mibo desktop_art)
 
 install(FILES data/mibo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 set(MIBO_SCREENSHOT_URL "https://mibo.example/screenshots/start.png" CACHE STRING

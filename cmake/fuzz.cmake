@@ -26,6 +26,7 @@ if(MIBO_FUZZ)
   # The game with the fuzzer's coverage: what the inputs reach in it guides
   # the fuzzer.
   add_library(mibo_fuzz_game STATIC ${_core_sources} ${_font_cpp})
+  add_dependencies(mibo_fuzz_game font8x8)
   target_include_directories(mibo_fuzz_game PUBLIC src)
   target_compile_options(mibo_fuzz_game PRIVATE -fsanitize=fuzzer-no-link ${_sanitize})
   target_link_libraries(mibo_fuzz_game PUBLIC PNG::PNG ZLIB::ZLIB)
