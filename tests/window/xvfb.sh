@@ -9,12 +9,13 @@
 # starts Xvfb on the first free display number from FIRST to LAST (taking
 # the next one when another server wins the race), waits until it answers,
 # and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
+# The screen is 1024x768 unless XVFB_SCREEN names another (WxHxDEPTH).
 start_xvfb() {
   local first=$1 last=$2 log=$3 n
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
       if xwininfo -root -display ":$n" >/dev/null 2>&1; then
