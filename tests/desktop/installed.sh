@@ -67,9 +67,12 @@ run="$work/cwd"
 mkdir "$home" "$run"
 # What a desktop session gives a program it starts: a home, a display, the
 # programs' folder (here the prefix's) on the PATH, no XDG folders set.
+# extra_env: more NAME=VALUE for the program.
+extra_env=()
 start_game() {  # ARGS...
   (cd "$run" && exec env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$prefix/bin:/usr/bin:/bin" \
-    ASAN_OPTIONS="$ASAN_OPTIONS" "${command[@]}" "$@" </dev/null >"$work/stdout" 2>"$work/stderr") &
+    ASAN_OPTIONS="$ASAN_OPTIONS" "${extra_env[@]}" "${command[@]}" "$@" \
+    </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!
   window=
   for _ in $(seq 100); do
@@ -225,19 +228,52 @@ written=$(cd "$home" && find . -type f | sort | tr '\n' ' ')
 [ -z "$(ls -A "$run")" ] || fail "files written in the current folder: $(ls -A "$run")"
 [ -s "$work/stderr" ] && echo "stderr of the first start: $(cat "$work/stderr")"
 
-# A damaged config is read around, warned about, and --scale 1 wins and is kept.
+# A damaged config is read around, warned about, and --scale 1 wins and is
+# kept. The sound goes to a file (SDL's disk driver): Help's tones, at half
+# the volume, swing half as far as the full level of 3000.
 mkdir -p "$home/.config/mibo"
 printf 'scale = 3\nvolume = loud\n\001\002 garbage\n' >"$home/.config/mibo/mibo.conf"
-start_game --scale 1
+extra_env=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw")
+start_game --scale 1 --volume=50
+extra_env=()
 sleep 1.5
 measure
 [ "$ww" = 640 ] && [ "$wh" = 480 ] || fail "with --scale 1 the window is ${ww}x$wh, not 640x480"
 grep -q "mibo.conf:2: " "$work/stderr" && grep -q "mibo.conf:3: " "$work/stderr" ||
   fail "no warning about the config's bad lines 2 and 3: $(cat "$work/stderr")"
+key h
+sleep 1.5
+key c
+sleep 1.5
 key q
 wait_end
 [ "$status" = 0 ] || fail "the second start ended with status $status, not 0"
 grep -qx "scale = 1" "$home/.config/mibo/mibo.conf" || fail "--scale 1 is not kept in the config"
+grep -qx "volume = 50" "$home/.config/mibo/mibo.conf" || fail "--volume=50 is not kept in the config"
+peak=$(python3 -c 'import sys, array
+a = array.array("h", open(sys.argv[1], "rb").read()[: (1 << 30)])
+print(max((abs(v) for v in a), default=0))' "$work/sound.raw" 2>/dev/null) || peak=none
+[ "$peak" = 1500 ] || fail "the sound at volume 50 peaks at $peak, not 1500"
+
+# --fullscreen opens on the whole screen and is kept: the next plain start
+# is full screen too, at the kept scale's window when it leaves.
+start_game --fullscreen
+sleep 1.5
+measure
+[ "$ww" = 1600 ] && [ "$wh" = 1200 ] || fail "with --fullscreen the window is ${ww}x$wh, not 1600x1200"
+key q
+wait_end
+start_game
+sleep 1.5
+measure
+[ "$ww" = 1600 ] && [ "$wh" = 1200 ] || fail "the kept full screen gave a window of ${ww}x$wh"
+key F11
+sleep 1
+measure
+[ "$ww" = 640 ] && [ "$wh" = 480 ] || fail "leaving full screen gave ${ww}x$wh, not the kept scale's 640x480"
+key q
+wait_end
+[ "$status" = 0 ] || fail "the last start ended with status $status, not 0"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed; screenshots in $out" >&2
