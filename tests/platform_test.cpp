@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -447,16 +448,15 @@ TEST(Script, LinesComeDueAfterTheirWaits) {
   EXPECT_EQ(now_us(), 170000u);
 }
 
-TEST(Script, OnlyMouseAndKeyboardPollsCarryLinesOut) {
+TEST(Script, AWaitCarriesOutTheLinesDueInIt) {
   fresh_machine();
   ASSERT_EQ(headless_script("wait 100\nkey a\nwait 100\nkey b\n"), 0);
-  dos::delay(500);
-  struct time t;
-  dos::gettime(&t);
+  dos::delay(150);
   EXPECT_FALSE(headless_script_done());
-  // Both lines are overdue: the next check carries them out together.
-  EXPECT_EQ(drain_keys(), (std::vector<uint16_t>{0x1E61, 0x3062}));
+  dos::delay(350);
+  // Both keys went into the buffer during the delay, nothing polled.
   EXPECT_TRUE(headless_script_done());
+  EXPECT_EQ(drain_keys(), (std::vector<uint16_t>{0x1E61, 0x3062}));
 }
 
 TEST(Script, ClickHoldsTheButtonFiftyMilliseconds) {
@@ -701,11 +701,9 @@ TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
     EXPECT_NE(p, std::string::npos) << k << " missing or out of order in " << json;
     if (p != std::string::npos) at = p;
   }
-  // Carried out at the first poll once due: the main loop polls every 0.1 ms.
+  // Carried out at its own time.
   ASSERT_EQ(json.rfind("{\"t\":", 0), 0u) << json;
-  long t = std::strtol(json.c_str() + 5, nullptr, 10);
-  EXPECT_GE(t, 1520);
-  EXPECT_LE(t, 1530);
+  EXPECT_EQ(std::strtol(json.c_str() + 5, nullptr, 10), 1520);
   // Nine columns of nine squares.
   size_t open = json.find("\"tabela\":[") + 10, close = json.find("]]", open);
   std::string board = json.substr(open, close + 1 - open);
@@ -716,4 +714,57 @@ TEST(MiboScript, DumpIsOneCompactLineInAFixedOrder) {
   }
   EXPECT_EQ(rows, 9) << board;
   EXPECT_EQ(commas, 9 * 8 + 8) << board;
+}
+
+// Lines due after the program has ended are not carried out, and standard
+// error says how many and when the program ended. Without a "score.dat" the
+// program shows its error window and ends by itself, with status 1. A line
+// due at the very moment it ends is carried out: the clock reached that
+// moment in the program's last wait.
+TEST(MiboScript, LinesLeftAtTheProgramsEndAreReported) {
+  TempDir dir;
+  write(dir / "late.txt", "wait 1000\nshot a.png\nwait 20000\nkey q\n# a comment\nclick 1 1\nwait 5\n");
+  ScriptRun first = mibo_script("late.txt", dir);
+  EXPECT_EQ(first.status, 1);
+  EXPECT_TRUE(std::filesystem::exists(dir / "a.png"));
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(first.err, m,
+                               std::regex("mibo-script: the program ended at ([0-9]+)\\.([0-9]{3}) s "
+                                          "with 2 lines not carried out \\(from line 4 of late\\.txt\\)\n")))
+      << first.err;
+  const long end_ms = std::stol(m[1]) * 1000 + std::stol(m[2]);
+  // The error window's five seconds and its tones, after the start.
+  EXPECT_GT(end_ms, 5600);
+  EXPECT_LT(end_ms, 8000);
+
+  struct Case {
+    const char* what;
+    long wait_ms;          // before the line
+    const char* line;
+    const char* after;     // what follows it
+    int status;
+    bool shot;             // x.png was written
+    const char* message;   // "" for none
+  } cases[] = {
+      {"a shot at the end", end_ms, "shot x.png", "", 0, true, ""},
+      {"then a wait", end_ms, "shot x.png", "wait 1\n", 1, true, ""},
+      {"a shot just after", end_ms + 1, "shot x.png", "", 1, false, "with 1 line not carried out (from line 2 "},
+      {"a click across the end", end_ms - 20, "click 5 5", "", 1, false,
+       "with 1 line not carried out (from line 2 "},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "x.png");
+    write(dir / "edge.txt", "wait " + std::to_string(c.wait_ms) + "\n" + c.line + "\n" + c.after);
+    ScriptRun r = mibo_script("edge.txt", dir);
+    EXPECT_EQ(r.status, c.status) << c.what << ": " << r.err;
+    EXPECT_EQ(std::filesystem::exists(dir / "x.png"), c.shot) << c.what;
+    if (*c.message == 0) {
+      EXPECT_EQ(r.err, "") << c.what;
+    } else {
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_EQ(r.err.rfind("mibo-script: the program ended at " + m[1].str() + "." + m[2].str() + " s ", 0),
+                0u)
+          << c.what << ": " << r.err;
+    }
+  }
 }

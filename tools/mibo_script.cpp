@@ -118,6 +118,18 @@ int main(int argc, char** argv) {
   headless_on_script_end(on_script_end);
 
   int status = mibo_main();
+  // The lines still to come would have found no program: say so, or a
+  // script that ran too long looks like one that was carried out.
+  int first = 0;
+  unsigned left = headless_script_left(&first);
+  if (left > 0) {
+    uint64_t ms = headless_now_ms();
+    std::fprintf(stderr,
+                 "mibo-script: the program ended at %llu.%03llu s with %u line%s not carried out "
+                 "(from line %d of %s)\n",
+                 (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000), left,
+                 left == 1 ? "" : "s", first, script_path.c_str());
+  }
   write_sound_log();
   std::fflush(stdout);
   // An output that could not be written fails the run, whoever ended first.

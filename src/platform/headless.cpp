@@ -1,6 +1,13 @@
 // The headless machine: the framebuffer in memory, a virtual clock that
 // moves only when the program waits or polls, and input read from a script,
 // so a run replays identically from the same start and the same script.
+//
+// The script is a timeline: whenever the clock moves, in a wait or a poll,
+// it stops at each line that comes due on the way, carries the line out and
+// goes on. A picture or a dump due in the middle of a five-second message
+// shows the message; a key or a button due then changes the machine then,
+// and the program finds it when it next looks, as it would on the real
+// machine.
 #include "platform/headless.h"
 
 #include <png.h>
@@ -30,6 +37,8 @@ struct Command {
   std::string file;            // shot, dump
   std::vector<uint16_t> keys;  // keys
   uint64_t due_us = 0;         // offset from the script's base until parsed in
+  int line = 0;                // its line in the text it came in, from 1
+  unsigned source = 0;         // its line among all the texts taken in
 };
 
 struct Machine {
@@ -40,6 +49,7 @@ struct Machine {
   std::vector<Command> script;
   size_t next_line = 0;
   uint64_t script_end_us = 0;
+  unsigned lines_taken = 0;    // lines of all the texts taken in so far
   bool end_reported = true;
   void (*on_end)(void) = nullptr;
   void (*on_dump)(const char*) = nullptr;
@@ -96,27 +106,42 @@ void carry_out(const Command& c) {
   }
 }
 
-void run_script(void) {
-  while (m.next_line < m.script.size() && m.script[m.next_line].due_us <= m.now_us) {
-    // The index moves first: a hook may start a fresh machine.
-    Command c = m.script[m.next_line++];
-    carry_out(c);
+// Counts the fresh machines: a hook (a dump, the script's end, the time
+// limit) may start one, and the old machine's walk must not go on in it.
+unsigned starts = 0;
+
+// Moves the clock to t through every line due by then, each carried out
+// with the clock at its own time, in the order of the script; the script's
+// end comes after the last line due with it.
+void run_until(uint64_t t) {
+  const unsigned machine = starts;
+  for (;;) {
+    if (m.next_line < m.script.size() && m.script[m.next_line].due_us <= t) {
+      advance_to(m.script[m.next_line].due_us);
+      if (starts != machine) return;
+      // The index moves first: a hook may start a fresh machine.
+      Command c = m.script[m.next_line++];
+      carry_out(c);
+      if (starts != machine) return;
+    } else if (!m.end_reported && m.next_line == m.script.size() && m.script_end_us <= t) {
+      advance_to(m.script_end_us);
+      if (starts != machine) return;
+      m.end_reported = true;
+      if (m.on_end) m.on_end();
+      if (starts != machine) return;
+    } else {
+      break;
+    }
   }
-  if (!m.end_reported && m.next_line == m.script.size() && m.now_us >= m.script_end_us) {
-    m.end_reported = true;
-    if (m.on_end) m.on_end();
-  }
+  advance_to(t);
 }
 
 struct Headless : Backend {
   bool open_screen(const char**) override { return true; }
   void close_screen() override {}
   uint64_t now_us() override { return m.now_us; }
-  void wait_until_us(uint64_t t) override { advance_to(t); }
-  void poll(PollKind kind) override {
-    advance_to(m.now_us + POLL_US);
-    if (kind == PollKind::mouse || kind == PollKind::keyboard) run_script();
-  }
+  void wait_until_us(uint64_t t) override { run_until(t); }
+  void poll(PollKind) override { run_until(m.now_us + POLL_US); }
   int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
   void speaker(int hz) override {
     std::string t = std::to_string(m.now_us / 1000);
@@ -190,12 +215,14 @@ std::string rest_after_word(const std::string& line) {
 }
 
 // Parses one line into commands; "" or the reason it cannot be read.
-std::string parse_line(const std::string& line, uint64_t* offset_us, std::vector<Command>* out) {
+std::string parse_line(const std::string& line, int number, uint64_t* offset_us,
+                       std::vector<Command>* out) {
   std::vector<std::string> w = words(line);
   if (w.empty()) return "";
   const std::string& op = w[0];
   auto add = [&](Command c) {
     c.due_us = *offset_us;
+    c.line = number;
     out->push_back(c);
   };
   if (op == "wait") {
@@ -285,6 +312,7 @@ bool headless_start(const char* start) {
   int64_t wall;
   if (!parse_start(start ? start : "1995-03-07 12:00:00", &wall)) return false;
   m = Machine();
+  starts++;
   m.start_wall_ms = wall;
   input_reset();
   gfx_reset();
@@ -305,7 +333,7 @@ int headless_script(const std::string& text, std::string* err) {
     std::string line = text.substr(pos, nl - pos);
     if (!line.empty() && line.back() == '\r') line.pop_back();
     number++;
-    std::string why = parse_line(line, &offset, &parsed);
+    std::string why = parse_line(line, number, &offset, &parsed);
     if (!why.empty()) {
       if (err) *err = "line " + std::to_string(number) + ": " + why;
       return number;
@@ -316,8 +344,10 @@ int headless_script(const std::string& text, std::string* err) {
   uint64_t base = m.script_end_us > m.now_us ? m.script_end_us : m.now_us;
   for (Command& c : parsed) {
     c.due_us += base;
+    c.source = m.lines_taken + (unsigned)c.line;
     m.script.push_back(c);
   }
+  m.lines_taken += (unsigned)number;
   m.script_end_us = base + offset;
   m.end_reported = false;
   return 0;
@@ -325,6 +355,19 @@ int headless_script(const std::string& text, std::string* err) {
 
 bool headless_script_done(void) {
   return m.next_line == m.script.size() && m.now_us >= m.script_end_us;
+}
+
+unsigned headless_script_left(int* first_line) {
+  unsigned left = 0, last = 0;
+  // A line's commands lie side by side (a click's up may still wait when
+  // its move and down are done): the line counts once, as not carried out.
+  for (size_t k = m.next_line; k < m.script.size(); k++) {
+    const Command& c = m.script[k];
+    if (left == 0 && first_line) *first_line = c.line;
+    if (left == 0 || c.source != last) left++;
+    last = c.source;
+  }
+  return left;
 }
 
 void headless_on_script_end(void (*fn)(void)) { m.on_end = fn; }

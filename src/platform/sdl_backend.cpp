@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/button_taps.h"
 #include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -33,7 +34,6 @@ const int IDLE_POLLS = 50;           // empty polls before the polls start dozin
 const uint64_t PUMP_EVERY_US = 8000; // a dozing game looks at its events this often (twice
                                      // as long apart once idle for a second)
 const uint64_t DEEP_IDLE_US = 1000000; // a second without input: doze 2 ms at a time
-const uint64_t MIN_CLICK_US = 40000; // a press the game has seen lasts this long at least
 const int AUDIO_RATE = 48000;
 const int16_t AUDIO_LEVEL = 3000;
 
@@ -102,11 +102,8 @@ struct Window : Backend {
   uint64_t last_event_us = 0;
   uint64_t last_pump_us = 0;
 
-  // The mouse buttons as the system reports them, and the releases held
-  // back so that the game sees even the quickest click.
-  int buttons = 0;
-  int held_release = 0;
-  uint64_t first_seen_us[3] = {0, 0, 0};
+  // The mouse buttons, with the quick taps the game's reads still owe.
+  ButtonTaps buttons;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -134,6 +131,9 @@ struct Window : Backend {
     if (window) return true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SIGINT and SIGTERM are the platform's quit requests already
+    // (platform_catch_quit_signals); SDL's own handlers would count them twice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!init_video()) {
       shut();
       *err = error;
@@ -290,41 +290,36 @@ struct Window : Backend {
 
   void close_screen() override { shut(); }
 
-  // The player closed the window: the game ends here, as cleanly as Quit
-  // would leave the machine.
-  [[noreturn]] void closed() {
-    tone_hz.store(0);
-    shut();
-    std::fflush(stdout);
-    std::exit(0);
-  }
+  // The player closed the window (or the system asked the program to
+  // end): the game quits at its next poll as its Quit command does, so a
+  // score that beats the tenth still gets its name; a second close during
+  // the name entry keeps the name as typed. The window stays until then.
+  void closed() { input_quit_request(); }
 
   void button(int bit, bool down, int x, int y) {
     input_mouse_at(x, y);
-    if (down) {
-      buttons |= bit;
-      held_release &= ~bit;
-      first_seen_us[bit == 1 ? 0 : bit == 2 ? 1 : 2] = 0;
-    } else if (buttons & bit) {
-      held_release |= bit;
-    }
-    release_due();
+    if (down)
+      buttons.press(bit);
+    else
+      buttons.release(bit);
+    input_buttons(buttons.down());
   }
 
-  // Lets go of the buttons whose press the game has had time to see.
-  void release_due() {
-    uint64_t now = now_us();
-    for (int k = 0; k < 3; k++) {
-      int bit = 1 << k;
-      if ((held_release & bit) && first_seen_us[k] != 0 && now - first_seen_us[k] >= MIN_CLICK_US) {
-        buttons &= ~bit;
-        held_release &= ~bit;
-      }
-    }
-    input_buttons(buttons);
+  // The last key-down, while the text SDL sends right after it may still
+  // come: an Alt or Ctrl chord's text is not typed, and a right-Alt one's
+  // tells Alt from AltGr (see sdl_key_chord).
+  SdlChord chord = SdlChord::none;
+  SDL_Keycode chord_sym = SDLK_UNKNOWN;
+  uint16_t chord_word = 0;
+
+  // The last key-down's text did not come: a right-Alt chord was Alt.
+  void settle_chord() {
+    if (chord == SdlChord::right_alt) input_key(chord_word);
+    chord = SdlChord::none;
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
+    settle_chord();
     if (sdl_key_toggles_fullscreen(k.keysym.sym, k.keysym.mod)) {
       if (!k.repeat) {
         bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -334,10 +329,24 @@ struct Window : Backend {
       return;
     }
     uint16_t word;
-    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) input_key(word);
+    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) {
+      input_key(word);
+      return;
+    }
+    chord = sdl_key_chord(k.keysym.sym, k.keysym.mod, &word);
+    chord_sym = k.keysym.sym;
+    chord_word = word;
+    if (chord == SdlChord::alt_or_ctrl) input_key(word);
   }
 
   void text(const char* utf8) {
+    SdlChord of = chord;
+    chord = SdlChord::none;
+    if (of == SdlChord::alt_or_ctrl) return;
+    if (of == SdlChord::right_alt && sdl_text_is_keys_own(chord_sym, utf8)) {
+      input_key(chord_word);
+      return;
+    }
     std::vector<uint32_t> cps;
     if (!utf8_decode(utf8, &cps)) return;
     for (uint32_t cp : cps) {
@@ -349,9 +358,11 @@ struct Window : Backend {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
+        // SDL follows the close of its last window with this event; the
+        // close itself is not counted, or one close would be two requests.
         closed();
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
         if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse_inside = false;
         if (e.window.event == SDL_WINDOWEVENT_ENTER) mouse_entered();
         picture_changed = true;
@@ -391,6 +402,10 @@ struct Window : Backend {
       handle(e);
       any = true;
     }
+    // SDL queues a key's text together with its key-down: with the queue
+    // empty, a right-Alt chord that got none was Alt. The other chords
+    // wait for their text until the next key-down.
+    if (chord == SdlChord::right_alt) settle_chord();
     if (any) last_event_us = now_us();
     return any;
   }
@@ -472,13 +487,10 @@ struct Window : Backend {
     } else {
       busy = pump();
     }
-    if (kind == PollKind::mouse) {
-      // The read that follows sees the buttons as they stand now.
-      uint64_t now = now_us();
-      for (int k = 0; k < 3; k++)
-        if ((buttons & (1 << k)) && first_seen_us[k] == 0) first_seen_us[k] = now ? now : 1;
-      if (held_release) release_due();
-    }
+    if (kind == PollKind::mouse)
+      input_buttons(buttons.read());
+    else if (kind == PollKind::clock)
+      buttons.clock_read();
     if (present_if_due()) busy = true;
     if (busy)
       idle_polls = 0;
@@ -487,6 +499,11 @@ struct Window : Backend {
   }
 
   void wait_until_us(uint64_t t) override {
+    wait_for(t);
+    buttons.waited();
+  }
+
+  void wait_for(uint64_t t) {
     for (;;) {
       uint64_t now = now_us();
       if (now >= t) return;
@@ -495,7 +512,6 @@ struct Window : Backend {
         continue;
       }
       pump();
-      if (held_release) release_due();
       present_if_due();
       now = now_us();
       if (now >= t) return;

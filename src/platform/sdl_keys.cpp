@@ -54,3 +54,48 @@ bool sdl_key_word(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
   if (look_up(named, sym, word)) return true;
   return !(mod & KMOD_NUM) && look_up(pad_unlocked, sym, word);
 }
+
+static bool is_letter(SDL_Keycode sym) { return sym >= SDLK_a && sym <= SDLK_z; }
+
+// The top row with Alt: codes of its own, from 0x78 for 1 to 0x83 for =.
+static bool top_row_alt_scan(SDL_Keycode sym, uint8_t* scan) {
+  static const SDL_Keycode row[] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5,     SDLK_6,
+                                    SDLK_7, SDLK_8, SDLK_9, SDLK_0, SDLK_MINUS, SDLK_EQUALS};
+  for (size_t i = 0; i < sizeof row / sizeof row[0]; i++)
+    if (row[i] == sym) {
+      *scan = (uint8_t)(0x78 + i);
+      return true;
+    }
+  return false;
+}
+
+// A letter's scan code is where the US layout has it.
+static uint16_t letter_scan_word(SDL_Keycode sym) { return (uint16_t)(key_of_char((uint8_t)sym) & 0xFF00); }
+
+SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
+  if (mod & KMOD_MODE) return SdlChord::none;
+  bool left_alt = (mod & KMOD_LALT) != 0, right_alt = (mod & KMOD_RALT) != 0;
+  if (left_alt || right_alt) {
+    uint8_t scan;
+    if (is_letter(sym))
+      *word = letter_scan_word(sym);
+    else if (top_row_alt_scan(sym, &scan))
+      *word = (uint16_t)(scan << 8);
+    else
+      return SdlChord::none;
+    return left_alt ? SdlChord::alt_or_ctrl : SdlChord::right_alt;
+  }
+  if ((mod & KMOD_CTRL) && is_letter(sym)) {
+    *word = (uint16_t)(letter_scan_word(sym) | (sym & 0x1F));
+    return SdlChord::alt_or_ctrl;
+  }
+  return SdlChord::none;
+}
+
+bool sdl_text_is_keys_own(SDL_Keycode sym, const char* utf8) {
+  if (utf8 == nullptr || utf8[0] == 0 || utf8[1] != 0) return false;
+  SDL_Keycode c = (unsigned char)utf8[0];
+  uint8_t scan;
+  if (is_letter(sym)) return c == sym || c == sym - 'a' + 'A';
+  return top_row_alt_scan(sym, &scan) && c == sym;
+}
