@@ -13,6 +13,15 @@ its figure's colour in its head, an empty one the light grey of the board.
       path of vacant squares reaches from it; status 1 when there is none.
   board.py count SHOT LEFT TOP SCALE
       how many squares are occupied.
+  board.py check BEFORE AFTER LEFT TOP SCALE I J K L
+      whether AFTER shows what the move of the figure on (I, J) to (K, L)
+      makes of the board in BEFORE: either the figure stands on (K, L),
+      (I, J) is vacant unless a new figure came there, every other figure
+      stays, and three new figures (or as many as there were vacant
+      squares, when fewer) came onto vacant squares; or the move completed
+      a line, and five or more figures in a line through (K, L), all of the
+      mover's colour or white, vanished with the mover and nothing else
+      changed. Prints what it saw; status 1 when AFTER shows neither.
   board.py pixel SHOT X Y
       the colour of shot pixel (X, Y), rrggbb.
 """
@@ -22,6 +31,7 @@ import sys
 
 EMPTY = "aaaaaa"    # light grey, the face of an empty square
 BLACK = "000000"    # the black figure, which never moves
+WHITE = "ffffff"    # the white figure, which goes with every colour
 
 
 def load(path):
@@ -75,10 +85,46 @@ def reachable(b, i, j):
     return seen
 
 
+def in_one_line(squares, k, l):
+    """Whether the squares lie on one row, column or diagonal through
+    (k, l)."""
+    return any(all(pred(i, j) for i, j in squares) for pred in (
+        lambda i, j: j == l, lambda i, j: i == k,
+        lambda i, j: i - k == j - l, lambda i, j: i - k == l - j))
+
+
+def check(before, after, i, j, k, l):
+    """What became of the move (i, j) -> (k, l): (True, text) when the
+    boards before and after it show one of the two outcomes a move has."""
+    colour = before[j][i]
+    if colour in (EMPTY, BLACK) or before[l][k] != EMPTY:
+        return False, f"({i}, {j}) -> ({k}, {l}) is no move on the board before"
+    expect = [row[:] for row in before]
+    expect[j][i], expect[l][k] = EMPTY, colour
+    squares = [(x, y) for y in range(9) for x in range(9)]
+    gone = [(x, y) for x, y in squares if expect[y][x] != EMPTY and after[y][x] != expect[y][x]]
+    came = [(x, y) for x, y in squares if expect[y][x] == EMPTY and after[y][x] != EMPTY]
+    vacant = sum(expect[y][x] == EMPTY for x, y in squares)
+    if not gone:
+        if len(came) == min(3, vacant):
+            return True, f"the {colour} figure moved to ({k}, {l}); new figures came on {came}"
+        return False, f"the figure moved, but {len(came)} new figures came, not {min(3, vacant)}: {came}"
+    if (not came and len(gone) >= 5 and (k, l) in gone and in_one_line(gone, k, l)
+            and all(after[y][x] == EMPTY and expect[y][x] in (colour, WHITE) for x, y in gone)):
+        return True, f"a line of {len(gone)} through ({k}, {l}) vanished: {gone}"
+    return False, f"figures changed or vanished on {gone}, figures came on {came}"
+
+
 def main(argv):
     if len(argv) == 5 and argv[1] == "pixel":
         print(colour(load(argv[2]), int(argv[3]), int(argv[4])))
         return 0
+    if len(argv) == 11 and argv[1] == "check":
+        left, top, scale, i, j, k, l = map(int, argv[4:])
+        before, after = (board(load(path), left, top, scale) for path in argv[2:4])
+        ok, text = check(before, after, i, j, k, l)
+        print(text)
+        return 0 if ok else 1
     if len(argv) != 6 or argv[1] not in ("read", "move", "count"):
         sys.exit(__doc__)
     shot = load(argv[2])

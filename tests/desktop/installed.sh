@@ -8,7 +8,8 @@
 # of the window and back, and quits with Q; then it looks at what the
 # program left in the home: its data folder seeded with the shipped table,
 # nothing else. A second start with a damaged config file and --scale 1
-# must warn, open the smaller window and keep the setting.
+# must warn, open the smaller window, take a move read and clicked at that
+# scale, and keep the setting.
 #
 #   installed.sh BUILD_DIR OUTDIR
 #
@@ -140,31 +141,35 @@ hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 echo "$hints" | grep -q "minimum size: 640 by 480" || fail "the window asks for no minimum size of 640 x 480: $hints"
 xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no 64 x 64 icon"
 
-shot start
-board read start >"$out/start.txt"
-echo "the board at start:"; cat "$out/start.txt"
-before=$(board count start)
-[ "$before" -ge 1 ] || fail "no figure on the board at start"
-[ "$(pixel start 5 5)" = aaaaaa ] || fail "the screen's grey face is not at (5, 5)"
+# A move as a player makes one: the board read off a shot, a figure and a
+# square a path reaches picked, both clicked; the next shot must show the
+# figure moved (and three new ones) or a line vanished. Sets line_vanished.
+play_move() {  # NAME
+  local plan fi fj ti tj colour verdict
+  shot "$1-before"
+  board read "$1-before" >"$out/$1-before.txt"
+  echo "the board at $1 (scale $scale):"; cat "$out/$1-before.txt"
+  [ "$(board count "$1-before")" -ge 1 ] || fail "no figure on the board at $1"
+  [ "$(pixel "$1-before" 5 5)" = aaaaaa ] || fail "the screen's grey face is not at (5, 5) at $1"
+  plan=$(board move "$1-before") || die "no move found on the board at $1"
+  read -r fi fj ti tj colour <<<"$plan"
+  echo "moving the $colour figure from ($fi, $fj) to ($ti, $tj)"
+  click_at $((33 * fi + 305)) $((33 * fj + 102))
+  sleep 0.7
+  click_at $((33 * ti + 305)) $((33 * tj + 102))
+  sleep 4
+  shot "$1-after"
+  board read "$1-after" >"$out/$1-after.txt"
+  echo "the board after the move:"; cat "$out/$1-after.txt"
+  verdict=$(python3 "$here/board.py" check "$out/$1-before.png" "$out/$1-after.png" \
+            "$left" "$top" "$scale" "$fi" "$fj" "$ti" "$tj") || fail "the move at $1: $verdict"
+  echo "$verdict"
+  case $verdict in "a line of"*) line_vanished=yes ;; esac
+}
 
-# A move: the figure, then a square a path reaches.
-plan=$(board move start) || die "no move found on the board"
-read -r fi fj ti tj colour <<<"$plan"
-echo "moving the $colour figure from ($fi, $fj) to ($ti, $tj)"
-click_at $((33 * fi + 305)) $((33 * fj + 102))
-sleep 0.7
-click_at $((33 * ti + 305)) $((33 * tj + 102))
-sleep 4
-shot moved
-board read moved >"$out/moved.txt"
-echo "the board after the move:"; cat "$out/moved.txt"
-after=$(board count moved)
-at_target=$(awk -v r=$((tj + 1)) -v c=$((ti + 1)) 'NR == r { print $c }' "$out/moved.txt")
-if [ "$after" -lt $((before + 3)) ]; then
-  echo "a line vanished: $before figures before, $after after"
-elif [ "$at_target" != "$colour" ] || [ "$after" != $((before + 3)) ]; then
-  fail "the figure did not arrive (square ($ti, $tj) shows $at_target; $before figures before, $after after, not $((before + 3)))"
-fi
+line_vanished=no
+play_move start
+cp "$out/start-after.txt" "$out/moved.txt"
 
 # Help opens over the board at H and closes at C, leaving the board as it was.
 key h
@@ -217,8 +222,9 @@ wait_end
 # The data folder, seeded with the shipped table; nothing else written.
 table="$home/.local/share/mibo/score.dat"
 if [ -f "$table" ]; then
+  # A vanished line scores, and a score that enters the Top 10 is saved.
   cmp -s "$table" "$prefix/share/mibo/score.dat" ||
-    [ "$at_target" != "$colour" ] || fail "the seeded table differs from the shipped one"
+    [ "$line_vanished" = yes ] || fail "the seeded table differs from the shipped one"
   [ "$(stat -c %a "$home/.local/share/mibo")" = 700 ] || fail "the data folder is not private"
 else
   fail "no table seeded at $table"
@@ -239,6 +245,8 @@ extra_env=()
 sleep 1.5
 measure
 [ "$ww" = 640 ] && [ "$wh" = 480 ] || fail "with --scale 1 the window is ${ww}x$wh, not 640x480"
+xdotool windowfocus --sync "$window" 2>/dev/null
+play_move scale1
 grep -q "mibo.conf:2: " "$work/stderr" && grep -q "mibo.conf:3: " "$work/stderr" ||
   fail "no warning about the config's bad lines 2 and 3: $(cat "$work/stderr")"
 key h
