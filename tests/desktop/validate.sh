@@ -2,14 +2,17 @@
 # The desktop entry and the AppStream record as they are installed: the
 # build goes into a prefix of its own, and the files there go through the
 # freedesktop.org validators (packages desktop-file-utils, appstream); the
-# entry's Exec and Icon must name a program and icons the prefix holds.
+# entry's Exec and Icon must name a program and icons the prefix holds. The
+# installed manual page must render without a warning (man-db), and the
+# installed program answer --help and --version with status 0, and a bad
+# command line with what is wrong, the way to --help, and status 2.
 #
 #   validate.sh BUILD_DIR
 set -u
 build=${1:?usage: validate.sh BUILD_DIR}
-for tool in desktop-file-validate appstreamcli; do
+for tool in desktop-file-validate appstreamcli man; do
   command -v "$tool" >/dev/null ||
-    { echo "FAIL: $tool is missing (packages desktop-file-utils, appstream; scripts/deps.sh test)"; exit 1; }
+    { echo "FAIL: $tool is missing (packages desktop-file-utils, appstream, man-db; scripts/deps.sh test)"; exit 1; }
 done
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/mibo-validate.XXXXXX")
 trap 'rm -rf "$prefix"' EXIT
@@ -42,5 +45,41 @@ appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info "$meta
   fail "appstreamcli validate $metainfo"
 launchable=$(sed -n 's:.*<launchable type="desktop-id">\(.*\)</launchable>.*:\1:p' "$metainfo")
 [ "$launchable" = mibo.desktop ] || fail "the record launches '$launchable', not the installed mibo.desktop"
-[ $status = 0 ] && echo "the installed desktop entry and AppStream record are valid"
+
+# The manual: rendered by man with groff's warnings on; it must name every
+# option the program's --help names.
+page=$prefix/share/man/man6/mibo.6
+man_text=$(MANWIDTH=80 LC_ALL=C.UTF-8 man --warnings -l "$page" 2>"$prefix/man.err")
+[ $? = 0 ] && [ ! -s "$prefix/man.err" ] || fail "man -l $page: $(cat "$prefix/man.err")"
+echo "$man_text" | grep -q "^MIBO(6)" || fail "the manual renders without its MIBO(6) heading"
+
+# The command line of the installed program, which opens no window for these.
+mibo=$prefix/bin/mibo
+help_text=$(env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" --help 2>&1)
+[ $? = 0 ] || fail "mibo --help ended with status $?, not 0"
+for option in $(echo "$help_text" | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+  echo "$man_text" | grep -q -- "$option" || fail "the manual does not name $option, which --help names"
+done
+version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" --version 2>&1)
+[ $? = 0 ] || fail "mibo --version ended with status $?, not 0"
+echo "$version" | grep -qx "mibo [0-9][0-9.]*" || fail "mibo --version printed '$version'"
+# A bad command line: on the standard error the fault, then the pointer to
+# --help; nothing on the standard output; status 2.
+while IFS= read -r line; do
+  read -r -a args <<<"$line"
+  env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" "${args[@]}" >"$prefix/out" 2>"$prefix/err" </dev/null
+  got=$?
+  [ $got = 2 ] || fail "mibo $line ended with status $got, not 2"
+  [ "$(wc -l <"$prefix/err")" = 2 ] && grep -q "^mibo: " "$prefix/err" &&
+    [ "$(tail -1 "$prefix/err")" = "Try 'mibo --help' for more information." ] && [ ! -s "$prefix/out" ] ||
+    fail "mibo $line did not say what is wrong on the standard error: $(cat "$prefix/out" "$prefix/err")"
+done <<'LINES'
+--bogus
+--scale
+--scale 0
+--volume=101
+--data-dir
+stray
+LINES
+[ $status = 0 ] && echo "the installed desktop entry, AppStream record, manual and command line are right"
 exit $status
