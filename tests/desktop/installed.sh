@@ -21,6 +21,8 @@ out=${2:?usage: installed.sh BUILD_DIR OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
+# Shots of an earlier run would pass for this one's.
+rm -f "$out"/*.png "$out"/*.txt
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 die() { echo "FAIL: $*" >&2; exit 1; }
