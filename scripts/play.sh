@@ -7,5 +7,5 @@ src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh"
 build=${MIBO_BUILD:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo/build}
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build "$build" --target mibo -j"$(nproc)" >/dev/null
+cmake --build "$build" --target mibo -j"${MIBO_JOBS:-$(nproc)}" >/dev/null
 exec "$build/mibo" "$@"

@@ -7,7 +7,7 @@ set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh" test
 root=${MIBO_BUILD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo}
-jobs=$(nproc)
+jobs=${MIBO_JOBS:-$(nproc)}
 status=0
 for kind in gcc clang-sanitize; do
   build=$root/test-$kind
