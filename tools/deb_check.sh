@@ -34,7 +34,7 @@ for f in /usr/bin/mibo /usr/share/mibo/score.dat /usr/share/applications/mibo.de
   grep -qx "$f" "$work/files" && [ -f "$f" ] || fail "$f is not installed by the package"
 done
 grep -q "^/usr/bin/mibo-script$" "$work/files" && fail "the package carries the developer's mibo-script"
-for n in 16 24 32 48 64 128 256; do
+for n in 16 22 24 32 48 64 128 256; do
   icon=/usr/share/icons/hicolor/${n}x$n/apps/mibo.png
   size=$(identify -format '%wx%h' "$icon" 2>/dev/null) || size=none
   [ "$size" = "${n}x$n" ] && echo "$icon: $size" || fail "$icon is $size, not ${n}x$n"
@@ -46,6 +46,9 @@ desktop-file-validate /usr/share/applications/mibo.desktop && echo "desktop-file
 appstreamcli validate --no-net --override=cid-desktopapp-is-not-rdns=info /usr/share/metainfo/mibo.metainfo.xml ||
   fail "appstreamcli validate"
 man -w mibo >/dev/null 2>&1 && echo "man page: $(man -w mibo)" || echo "(man finds no page: no man-db here?)"
+man_err=$(MANWIDTH=80 man --warnings -l /usr/share/man/man6/mibo.6 2>&1 >"$work/man.txt")
+[ -z "$man_err" ] && grep -q "^MIBO(6)" "$work/man.txt" && echo "man -l: $(wc -l <"$work/man.txt") lines, no warning" ||
+  fail "the manual does not render cleanly: $man_err"
 
 step "the installed program"
 mibo --version || fail "mibo --version"
@@ -65,5 +68,6 @@ $sudo dpkg -r mibo
 while read -r f; do
   [ -f "$f" ] && fail "$f is left after dpkg -r"
 done <"$work/files"
+dpkg-query -W -f='${Status}' mibo 2>/dev/null | grep -q "install ok installed" && fail "dpkg still lists mibo as installed"
 echo
 [ "$failures" = 0 ] && echo "the package checks passed" || { echo "$failures check(s) failed"; exit 1; }
