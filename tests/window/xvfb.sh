@@ -10,15 +10,25 @@
 # the next one when another server wins the race), waits until it answers,
 # and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
 # The screen is 1024x768 unless XVFB_SCREEN names another (WxHxDEPTH).
+# MIBO_DISPLAYS=FIRST-LAST, when set, takes the place of every caller's
+# range: on a machine shared with other test runs, each keeps to its own.
 start_xvfb() {
   local first=$1 last=$2 log=$3 n
+  if [ -n "${MIBO_DISPLAYS:-}" ]; then
+    first=${MIBO_DISPLAYS%-*}
+    last=${MIBO_DISPLAYS#*-}
+  fi
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
     Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
-      if xwininfo -root -display ":$n" >/dev/null 2>&1; then
+      # The display answering is ours only when the lock file the server
+      # writes names our Xvfb: another server that won the race answers
+      # too, and may go away with its own test.
+      if xwininfo -root -display ":$n" >/dev/null 2>&1 &&
+         [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
         export DISPLAY=":$n"
         unset WAYLAND_DISPLAY SDL_VIDEODRIVER
         return 0
