@@ -107,11 +107,15 @@ shot() { xwd -root -silent | convert xwd:- "png:$out/$1.png"; }
 board() { python3 "$here/board.py" "$1" "$out/$2.png" "$left" "$top" "$scale"; }
 # The colour of game pixel (x, y) in a shot.
 pixel() { python3 "$here/board.py" pixel "$out/$1.png" $((left + $2 * scale + scale / 2)) $((top + $3 * scale + scale / 2)); }
-# Moves the pointer to game pixel (x, y) and clicks there.
+# Moves the pointer to game pixel (x, y) and clicks there as a hand does,
+# the button held a moment: the game, like the original, misses a click
+# that is over within one of its waits.
 click_at() {
   xdotool mousemove $((left + $1 * scale + scale / 2)) $((top + $2 * scale + scale / 2))
   sleep 0.2
-  xdotool click 1
+  xdotool mousedown 1
+  sleep 0.15
+  xdotool mouseup 1
 }
 key() { xdotool key --clearmodifiers --window "$window" "$1"; }
 # Waits for the program to end after Q (Enter first ends a name entry, in
@@ -157,7 +161,7 @@ play_move() {  # NAME
   read -r fi fj ti tj colour <<<"$plan"
   echo "moving the $colour figure from ($fi, $fj) to ($ti, $tj)"
   click_at $((33 * fi + 305)) $((33 * fj + 102))
-  sleep 0.7
+  sleep 1
   click_at $((33 * ti + 305)) $((33 * tj + 102))
   sleep 4
   shot "$1-after"
