@@ -10,14 +10,11 @@
 # the next one when another server wins the race), waits until it answers,
 # and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
 # The screen is 1024x768 unless XVFB_SCREEN names another (WxHxDEPTH).
-# MIBO_DISPLAYS=FIRST-LAST, when set, takes the place of every caller's
-# range: on a machine shared with other test runs, each keeps to its own.
+# MIBO_XVFB_DISPLAYS="FIRST LAST" puts another range in place of the
+# caller's, for a machine whose display numbers are shared out.
 start_xvfb() {
   local first=$1 last=$2 log=$3 n
-  if [ -n "${MIBO_DISPLAYS:-}" ]; then
-    first=${MIBO_DISPLAYS%-*}
-    last=${MIBO_DISPLAYS#*-}
-  fi
+  if [ -n "${MIBO_XVFB_DISPLAYS:-}" ]; then read -r first last <<<"$MIBO_XVFB_DISPLAYS"; fi
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
