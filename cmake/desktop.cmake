@@ -28,6 +28,9 @@ add_custom_command(OUTPUT ${_art}/start.png ${_icons} ${_window_icon}
   COMMENT "Drawing the icons and the screenshot from the start screen")
 add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons})
 target_sources(mibo PRIVATE ${_window_icon})
+# The drawing belongs to desktop_art alone: mibo waits for it, so that a
+# parallel build does not run it twice at once over the same files.
+add_dependencies(mibo desktop_art)
 
 install(FILES data/mibo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 set(MIBO_SCREENSHOT_URL "https://mibo.example/screenshots/start.png" CACHE STRING
