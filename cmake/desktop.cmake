@@ -59,10 +59,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package carries the program without its debugging symbols.
+set(CPACK_STRIP_FILES ON)
+# The long description, the summary line above it coming from
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "puzzle game: lines of five little animal figures\n\
- A port of a 1990s MS-DOS puzzle game. Move the little mibos, small animal\n\
- figures, on a board of 9 x 9 squares so that five or more of one colour\n\
- stand in a row, a column or a diagonal: they vanish and score. A move that\n\
- removes nothing brings three new figures. The best ten scores are kept.")
+  "A port of a 1990s MS-DOS puzzle game. Move the little mibos, small animal
+figures, on a board of 9 x 9 squares so that five or more of one colour
+stand in a row, a column or a diagonal: they vanish and score. A move that
+removes nothing brings three new figures. The best ten scores are kept.")
 include(CPack)

@@ -126,12 +126,14 @@ struct Window : Backend {
     window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
                               SCREEN_H * scale, flags);
     if (!window) return fail(err);
-    // Smaller, the picture could only be shrunk by a broken factor.
-    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
-    set_icon();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return fail(err);
+    // Only now: a renderer may make the window anew, and the new one would
+    // lose the minimum size. Smaller than the picture, it could only be
+    // shrunk by a broken factor.
+    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
+    set_icon();
     SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
