@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -92,6 +93,7 @@ struct Window : Backend {
   uint64_t last_present_us = 0;
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
+  double first_picture_us = -1;
   int idle_polls = 0;
   uint64_t last_event_us = 0;
   uint64_t last_pump_us = 0;
@@ -416,6 +418,10 @@ struct Window : Backend {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    if (first_picture_us < 0) {
+      const uint8_t* end = fb + SCREEN_W * SCREEN_H;
+      if (std::find_if(fb, end, [](uint8_t p) { return (p & 15) != 0; }) != end) first_picture_us = (double)now_us();
+    }
     picture_changed = false;
     last_present_us = now_us();
   }
@@ -487,3 +493,7 @@ Window the_window;
 }  // namespace
 
 Backend* sdl_backend(void) { return &the_window; }
+
+double sdl_first_picture_ms(void) {
+  return the_window.first_picture_us < 0 ? -1 : the_window.first_picture_us / 1000;
+}
