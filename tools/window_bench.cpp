@@ -3,8 +3,10 @@
 //
 //   window_bench start   the whole program; prints when the first picture
 //                        of the start screen reached the window, in ms
-//                        after the program started, then quits it with
-//                        SIGTERM as a closing terminal would
+//                        after the program started, and when the first
+//                        one that then stood still did (the start screen
+//                        drawn whole), then quits it with SIGTERM as a
+//                        closing terminal would
 //   window_bench waits   opens the window and times the game's waits
 //                        (delay of 10, 30, 40, 100, 500 ms) and the
 //                        trace of one square of a path search (a 30 ms
@@ -100,7 +102,12 @@ int start() {
     std::printf("first picture: none\n");
     return 1;
   }
-  std::printf("first picture: %.1f ms after start\n", first);
+  double still = sdl_first_still_picture_ms();
+  std::printf("first picture: %.1f ms after start; the start screen whole: ", first);
+  if (still < 0)
+    std::printf("never stood still\n");
+  else
+    std::printf("%.1f ms\n", still);
   return status;
 }
 
