@@ -29,6 +29,10 @@ struct Backend {
   virtual int console_getch() = 0;
   // Text written to the console (cputs); it has gone to stdout already.
   virtual void console_text(const char* s) { (void)s; }
+  // A quit signal has just been counted. Called from the signal handler:
+  // it may do only what a handler may (write to a pipe, set a flag), so
+  // that a backend asleep in its event wait can wake up to it.
+  virtual void quit_signalled() {}
   // The files of the data folder (see files.h for the results). By default
   // they are the operating system's files, in the folder files_folder()
   // names.

@@ -36,6 +36,7 @@ volatile sig_atomic_t quit_signals = 0;
 
 void on_quit_signal(int) {
   if (quit_signals < 1000) quit_signals = quit_signals + 1;
+  if (backend) backend->quit_signalled();
 }
 
 int16_t clamp16(int v, int lo, int hi) {

@@ -28,11 +28,12 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_signal_wake.h"
 
 namespace {
 
 const uint64_t FRAME_US = 16667;     // at most 60 presents a second
-const int IDLE_POLLS = 50;           // empty polls before the polls start dozing
+const int IDLE_POLLS = 50;           // empty polls before the polls sleep
 // A wake-up this long after the second has turned, so the clock the game
 // then reads shows the new second.
 const uint64_t PAST_SECOND_US = 1000;
@@ -106,6 +107,7 @@ struct Window : Backend {
   bool presented_once = false;
   bool audio_tried = false;
   int idle_polls = 0;
+  int quiet_polls = 0;  // polls left that do not look at the events
   // The picture last presented, to tell a redraw that changed nothing.
   std::vector<uint8_t> shown_fb;
   // The audio device runs while tones come; silent since when.
@@ -114,6 +116,8 @@ struct Window : Backend {
 
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
+  // Quit signals end the event wait.
+  SdlSignalWake signal_wake;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -132,6 +136,8 @@ struct Window : Backend {
   }
 
   bool has_mouse() override { return true; }
+
+  void quit_signalled() override { signal_wake.signalled(); }
 
   int console_getch() override { return posix_console_key(); }
 
@@ -169,6 +175,7 @@ struct Window : Backend {
       *err = error;
       return false;
     }
+    signal_wake.start();
     int scale = 1;
     SDL_Rect usable;
     if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
@@ -281,6 +288,7 @@ struct Window : Backend {
   }
 
   void shut() {
+    signal_wake.stop();
     if (audio) SDL_CloseAudioDevice(audio);
     audio = 0;
     audio_tried = false;
@@ -508,7 +516,8 @@ struct Window : Backend {
   }
 
   // The next moment something can change without an event: the clock's
-  // next second, a frame owed, the audio device's pause.
+  // next second, a frame owed, the audio device's pause. (A quit signal
+  // comes as an event, see SignalWake.)
   uint64_t next_change_us() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
@@ -522,11 +531,21 @@ struct Window : Backend {
 
   void poll(PollKind kind) override {
     if (!window) return;
-    bool busy = pump();
-    if (!busy && idle_polls >= IDLE_POLLS) {
-      // Nothing has happened for a while, and the game only polls: nothing
-      // it reads can change before an event or the next second.
-      busy = block_until(next_change_us());
+    bool busy = false;
+    bool slept = false;
+    if (quiet_polls > 0) {
+      // Just after a sleep that nothing broke: the events can wait the
+      // few microseconds until the next look.
+      quiet_polls--;
+    } else {
+      busy = pump();
+      if (!busy && idle_polls >= IDLE_POLLS) {
+        // Nothing has happened for a while, and the game only polls:
+        // nothing it reads can change before an event or the next second.
+        busy = block_until(next_change_us());
+        slept = true;
+        if (!busy) quiet_polls = IDLE_POLLS;
+      }
     }
     if (kind == PollKind::mouse)
       input_buttons(buttons.read());
@@ -534,11 +553,17 @@ struct Window : Backend {
       buttons.clock_read();
     if (present_if_due()) busy = true;
     pause_audio_if_due();
-    if (busy)
+    // After a sleep the loop runs free for IDLE_POLLS polls, more than any
+    // of its passes reads, so that it sees what came (the new second, a
+    // key) before the polls sleep again: a sleep in each poll of a pass
+    // would hold the pass up once for each of its reads.
+    if (busy || slept)
       idle_polls = 0;
     else if (idle_polls < IDLE_POLLS)
       idle_polls++;
   }
+
+
 
   void wait_until_us(uint64_t t) override {
     wait_for(t);
