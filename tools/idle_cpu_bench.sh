@@ -59,23 +59,33 @@ oy=$((wy + (wh - 480 * scale) / 2))
 
 # The processor time of every thread of the program, in nanoseconds, as
 # the scheduler counts it (finer than the clock ticks of /proc/PID/stat).
+# A thread that ends takes its count with it; the process's clock ticks
+# keep it, so a stretch in which threads came or went is counted in those.
 cpu_ns() { cat /proc/"$mibo_pid"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%.0f", s }'; }
-threads() { ls /proc/"$mibo_pid"/task 2>/dev/null | wc -l; }
+tids() { ls /proc/"$mibo_pid"/task 2>/dev/null | sort | tr '\n' ' '; }
+ticks() { awk '{ print $14 + $15 }' "/proc/$mibo_pid/stat"; }
+hz=$(getconf CLK_TCK)
 measure() {  # what
   [ -r "/proc/$mibo_pid/stat" ] || { echo "the program ended before: $1" >&2; exit 1; }
-  local c0 c1 s0 s1 n0 n1
-  n0=$(threads)
+  local c0 c1 s0 s1 t0 t1 i0 i1 n
+  i0=$(tids)
+  t0=$(ticks)
   c0=$(cpu_ns)
   s0=$(date +%s%N)
   sleep "$seconds"
   [ -r "/proc/$mibo_pid/stat" ] || { echo "the program ended while idle: $1" >&2; exit 1; }
   c1=$(cpu_ns)
+  t1=$(ticks)
   s1=$(date +%s%N)
-  n1=$(threads)
-  # A thread that ended meanwhile takes its time with it.
-  [ "$n0" = "$n1" ] || echo "warning: $n0 threads at the start, $n1 at the end: $1" >&2
-  awk -v what="$1" -v c="$((c1 - c0))" -v ns="$((s1 - s0))" -v n="$n1" \
-    'BEGIN { printf "idle CPU, %s: %.2f%% of one core (%d threads)\n", what, 100 * c / ns, n }'
+  i1=$(tids)
+  n=$(echo $i1 | wc -w)
+  if [ "$i0" = "$i1" ]; then
+    awk -v what="$1" -v c="$((c1 - c0))" -v ns="$((s1 - s0))" -v n="$n" \
+      'BEGIN { printf "idle CPU, %s: %.2f%% of one core (%d threads)\n", what, 100 * c / ns, n }'
+  else
+    awk -v what="$1" -v t="$((t1 - t0))" -v hz="$hz" -v ns="$((s1 - s0))" -v n="$n" \
+      'BEGIN { printf "idle CPU, %s: %.2f%% of one core (threads came and went, %d at the end; counted in clock ticks)\n", what, 100 * (t / hz) / (ns / 1e9), n }'
+  fi
 }
 click() {  # game x y
   xdotool mousemove $((ox + $1 * scale + scale / 2)) $((oy + $2 * scale + scale / 2)) click 1

@@ -3,15 +3,15 @@
 // pumps the events, presents the picture when it changed (at most about 60
 // times a second), blocks in the event wait until a delay's deadline, and
 // once the polls find nothing to do, blocks in it until something can
-// change: an event, the next second of the clock (all the game's idle
-// loops wait for), a frame owed, or the audio device's time to pause. So
-// an idle game costs next to no processor time.
+// change: an event (a quit signal comes as one, see sdl_signal_wake.h),
+// the next second of the clock (all the game's idle loops wait for), or a
+// frame owed. The sound card is open only while tones come (sdl_speaker.h).
+// So an idle game costs next to no processor time.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,6 +29,7 @@
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_signal_wake.h"
+#include "platform/sdl_speaker.h"
 
 namespace {
 
@@ -40,11 +41,6 @@ const uint64_t PAST_SECOND_US = 1000;
 // A wait does not present in its last stretch: a present there would make
 // the wait late.
 const uint64_t PRESENT_MARGIN_US = 3000;
-// The audio device pauses after this much silence; a tone within it plays
-// at once, as the speaker did.
-const uint64_t SILENCE_BEFORE_PAUSE_US = 2000000;
-const int AUDIO_RATE = 48000;
-const int16_t AUDIO_LEVEL = 3000;
 
 // The game's own pointer: 'X' black outline, '.' white, the tip at (0, 0).
 const char* const arrow[] = {
@@ -68,33 +64,11 @@ const char* const arrow[] = {
 };
 const int ARROW_ROWS = (int)(sizeof arrow / sizeof arrow[0]);
 
-std::atomic<int> tone_hz{0};
-
-// The speaker: a square wave at the current tone, silence between tones.
-void SDLCALL audio_fill(void*, Uint8* stream, int len) {
-  static double phase = 0;
-  int16_t* out = (int16_t*)stream;
-  int n = len / (int)sizeof(int16_t);
-  int hz = tone_hz.load(std::memory_order_relaxed);
-  if (hz <= 0) {
-    std::memset(stream, 0, (size_t)len);
-    phase = 0;
-    return;
-  }
-  double step = (double)hz / AUDIO_RATE;
-  for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? AUDIO_LEVEL : (int16_t)-AUDIO_LEVEL;
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-}
-
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  SDL_AudioDeviceID audio = 0;
   char error[512] = "";
 
   // What is on the glass.
@@ -105,19 +79,17 @@ struct Window : Backend {
   double first_picture_us = -1;
   double first_still_us = -1;
   bool presented_once = false;
-  bool audio_tried = false;
   int idle_polls = 0;
   int quiet_polls = 0;  // polls left that do not look at the events
   // The picture last presented, to tell a redraw that changed nothing.
   std::vector<uint8_t> shown_fb;
-  // The audio device runs while tones come; silent since when.
-  bool audio_paused = true;
-  uint64_t silent_since_us = 0;
 
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
   // Quit signals end the event wait.
   SdlSignalWake signal_wake;
+  // The speaker, through the sound card once the first picture is up.
+  SdlSpeaker speaker_out;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -141,23 +113,7 @@ struct Window : Backend {
 
   int console_getch() override { return posix_console_key(); }
 
-  void speaker(int hz) override {
-    tone_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed);
-    if (hz > 0 && audio && audio_paused) {
-      SDL_PauseAudioDevice(audio, 0);
-      audio_paused = false;
-    }
-    silent_since_us = now_us();
-  }
-
-  // Pauses the audio device after a stretch of silence.
-  void pause_audio_if_due() {
-    if (audio && !audio_paused && tone_hz.load(std::memory_order_relaxed) == 0 &&
-        now_us() - silent_since_us >= SILENCE_BEFORE_PAUSE_US) {
-      SDL_PauseAudioDevice(audio, 1);
-      audio_paused = true;
-    }
-  }
+  void speaker(int hz) override { speaker_out.tone(hz); }
 
   bool open_screen(const char** err) override {
     if (window) return true;
@@ -231,55 +187,6 @@ struct Window : Backend {
     return false;
   }
 
-  // A machine with no sound card at all: the ALSA driver (and sndio, which
-  // goes through it) could only fail, and on the way they print their
-  // complaints on the player's terminal.
-  static bool no_sound_card() {
-    FILE* f = std::fopen("/proc/asound/cards", "r");
-    if (f == nullptr) return true;
-    char line[128];
-    bool none = std::fgets(line, sizeof line, f) == nullptr ||
-                std::strstr(line, "no soundcards") != nullptr;
-    std::fclose(f);
-    return none;
-  }
-
-  // Without a sound card the game stays silent; its timing does not change.
-  void open_audio() {
-    if (std::getenv("SDL_AUDIODRIVER") == nullptr && no_sound_card()) {
-      // A sound server may still play through the network or a plugin: try
-      // every driver but those and the silent ones.
-      std::string drivers;
-      for (int n = 0; n < SDL_GetNumAudioDrivers(); n++) {
-        std::string name = SDL_GetAudioDriver(n);
-        if (name == "alsa" || name == "sndio" || name == "dummy" || name == "disk") continue;
-        drivers += (drivers.empty() ? "" : ",") + name;
-      }
-      if (drivers.empty()) return;
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = AUDIO_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_fill;
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    // Opened paused; the first tone starts it.
-    audio_paused = true;
-    if (tone_hz.load() > 0) {
-      SDL_PauseAudioDevice(audio, 0);
-      audio_paused = false;
-    }
-    silent_since_us = now_us();
-  }
-
   bool fail(const char** err) {
     std::snprintf(error, sizeof error, "%s", SDL_GetError()[0] ? SDL_GetError() : "no window can be opened");
     shut();
@@ -289,9 +196,7 @@ struct Window : Backend {
 
   void shut() {
     signal_wake.stop();
-    if (audio) SDL_CloseAudioDevice(audio);
-    audio = 0;
-    audio_tried = false;
+    speaker_out.stop();
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -509,23 +414,17 @@ struct Window : Backend {
     last_present_us = now;
     // The sound card once the first picture is up: its driver may take a
     // while to answer. A tone asked for before then starts with it.
-    if (!audio_tried) {
-      audio_tried = true;
-      open_audio();
-    }
+    speaker_out.start();
   }
 
   // The next moment something can change without an event: the clock's
-  // next second, a frame owed, the audio device's pause. (A quit signal
-  // comes as an event, see SignalWake.)
+  // next second, a frame owed.
   uint64_t next_change_us() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
     int64_t into_second = ((wall % 1000) + 1000) % 1000;
     uint64_t t = now + (uint64_t)(1000 - into_second) * 1000 + PAST_SECOND_US;
     if (owed() && last_present_us + FRAME_US < t) t = last_present_us + FRAME_US;
-    if (audio && !audio_paused && silent_since_us + SILENCE_BEFORE_PAUSE_US < t)
-      t = silent_since_us + SILENCE_BEFORE_PAUSE_US;
     return t;
   }
 
@@ -552,7 +451,6 @@ struct Window : Backend {
     else if (kind == PollKind::clock)
       buttons.clock_read();
     if (present_if_due()) busy = true;
-    pause_audio_if_due();
     // After a sleep the loop runs free for IDLE_POLLS polls, more than any
     // of its passes reads, so that it sees what came (the new second, a
     // key) before the polls sleep again: a sleep in each poll of a pass
@@ -587,8 +485,7 @@ struct Window : Backend {
       }
       pump();
       if (t - now_us() > PRESENT_MARGIN_US) present_if_due();
-      pause_audio_if_due();
-      now = now_us();
+        now = now_us();
       if (now >= t) return;
       uint64_t until = t;
       if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)
