@@ -567,14 +567,19 @@ TEST(EndOfGame, MoveWithTwoVacantLeftAsksForANameThenDealsAgain) {
   tabela[6][6] = -1;
   redraw_board();
   scor = 95;
-  // (2, 1) steps down onto (2, 2); then the name, typed during the message.
+  // (2, 1) steps down onto (2, 2); then the name, typed during the message:
+  // the keys wait in the keyboard buffer for the name entry.
   dos::mouse_reset();
   ASSERT_EQ(headless_script("move 370 133\n"
                             "wait 500\nclick 370 166\n"
-                            "wait 7000\ntype ann\nkey enter\n"),
+                            "wait 3000\ntype ann\nkey enter\n"),
             0);
   read_mouse();
   joc();
+  ASSERT_EQ(tones_at(1500).size(), 1u);
+  const long message_at = tones_at(1500)[0].start_ms, typed_at = 500 + 50 + 3000;
+  EXPECT_GT(typed_at, message_at);
+  EXPECT_LT(typed_at, message_at + 200 + 400 + 5000);
   EXPECT_EQ(pct[0], 100);
   EXPECT_EQ(pct[1], 95);
   // The name as typed, padded with blanks to its field.

@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -16,13 +14,13 @@
 #include "state_dump.h"
 #include "ui/main.h"
 
-static std::string sound_path;
+static std::string sound_path, script_name;
 static bool output_failed = false;
 
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] SCRIPT\n");
+               "[--no-mouse] [--mouse-keys] SCRIPT\n");
 }
 
 static std::string absolute(const std::string& path) {
@@ -59,10 +57,18 @@ static void on_script_end(void) {
   std::exit(output_failed || headless_failed_shots() ? 3 : 0);
 }
 
+// A line of a pipe that turns out bad as it comes due: the run stops there
+// as a refused script does.
+static void on_script_error(int line, const char* why) {
+  std::fprintf(stderr, "mibo-script: %s: line %d: %s\n", script_name.c_str(), line, why);
+  std::fflush(stdout);
+  std::exit(2);
+}
+
 int main(int argc, char** argv) {
   const char* start = nullptr;
   std::string dir, script_path;
-  bool no_mouse = false;
+  bool no_mouse = false, mouse_keys = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "--start" || a == "--dir" || a == "--sound") && i + 1 < argc) {
@@ -72,6 +78,8 @@ int main(int argc, char** argv) {
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
       no_mouse = true;
+    } else if (a == "--mouse-keys") {
+      mouse_keys = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "mibo-script: unknown option %s\n", a.c_str());
       usage();
@@ -88,14 +96,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::ifstream in(script_path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "mibo-script: cannot read %s\n", script_path.c_str());
-    return 2;
-  }
-  std::stringstream text;
-  text << in.rdbuf();
-
   if (!headless_start(start)) {
     std::fprintf(stderr, "mibo-script: --start wants \"YYYY-MM-DD HH:MM:SS\" (1980..2099), not \"%s\"\n",
                  start);
@@ -103,21 +103,36 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string err;
-  if (headless_script(text.str(), &err) != 0) {
+  if (headless_script_file(script_path.c_str(), &err) != 0) {
     std::fprintf(stderr, "mibo-script: %s: %s\n", script_path.c_str(), err.c_str());
     return 2;
   }
+  script_name = script_path;
+  headless_on_script_error(on_script_error);
   // The game's files and the script's pictures and dumps all go to DIR.
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "mibo-script: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));
     return 2;
   }
   headless_set_mouse_present(!no_mouse);
+  mouse_keys_use(mouse_keys);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
   headless_on_script_end(on_script_end);
 
   int status = mibo_main();
+  // The lines still to come would have found no program: say so, or a
+  // script that ran too long looks like one that was carried out.
+  int first = 0;
+  unsigned left = headless_script_left(&first);
+  if (left > 0) {
+    uint64_t ms = headless_now_ms();
+    std::fprintf(stderr,
+                 "mibo-script: the program ended at %llu.%03llu s with %u line%s not carried out "
+                 "(from line %d of %s)\n",
+                 (unsigned long long)(ms / 1000), (unsigned long long)(ms % 1000), left,
+                 left == 1 ? "" : "s", first, script_path.c_str());
+  }
   write_sound_log();
   std::fflush(stdout);
   // An output that could not be written fails the run, whoever ended first.

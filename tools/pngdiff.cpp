@@ -1,4 +1,5 @@
 // pngdiff EXPECTED.png ACTUAL.png [DIFF.png]
+// pngdiff --at PICTURE.png X Y [X Y ...]
 //
 // Compares two pictures by their colours, not by their bytes: the same
 // screen written by another libpng or zlib, or at another compression
@@ -7,6 +8,10 @@
 // first few are printed, and DIFF.png shows where), 2 when a file cannot
 // be read or the sizes differ. Alpha is not compared: the shots are
 // opaque, and a picture is judged by the colours a person would see.
+//
+// With --at it prints the colour of each pixel asked for, one "X Y #rrggbb"
+// line each, so a script can hold a picture to what it must show; it exits
+// 2 when the picture cannot be read or a pixel lies outside it.
 #include <png.h>
 
 #include <cerrno>
@@ -201,9 +206,56 @@ Picture difference_picture(const Picture& expected, const std::vector<bool>& dif
   return out;
 }
 
+void usage(void) {
+  std::fprintf(stderr,
+               "usage: pngdiff EXPECTED.png ACTUAL.png [DIFF.png]\n"
+               "       pngdiff --at PICTURE.png X Y [X Y ...]\n");
+}
+
+// A coordinate: digits only, below the largest side a picture may have.
+bool coordinate(const char* s, png_uint_32* out) {
+  if (*s == 0 || std::strlen(s) > 5) return false;
+  png_uint_32 v = 0;
+  for (const char* p = s; *p; p++) {
+    if (*p < '0' || *p > '9') return false;
+    v = v * 10 + png_uint_32(*p - '0');
+  }
+  *out = v;
+  return true;
+}
+
+int colours_at(int argc, char** argv) {
+  if (argc < 5 || (argc - 3) % 2 != 0) {
+    usage();
+    return 2;
+  }
+  Picture pic;
+  std::string why;
+  if (!load(argv[2], pic, why)) {
+    std::fprintf(stderr, "pngdiff: cannot read %s: %s\n", argv[2], why.c_str());
+    return 2;
+  }
+  for (int k = 3; k < argc; k += 2) {
+    png_uint_32 x, y;
+    if (!coordinate(argv[k], &x) || !coordinate(argv[k + 1], &y)) {
+      std::fprintf(stderr, "pngdiff: \"%s %s\" is no pixel\n", argv[k], argv[k + 1]);
+      return 2;
+    }
+    if (x >= pic.w || y >= pic.h) {
+      std::fprintf(stderr, "pngdiff: %u,%u lies outside the %ux%u picture %s\n", unsigned(x),
+                   unsigned(y), unsigned(pic.w), unsigned(pic.h), argv[2]);
+      return 2;
+    }
+    const std::uint8_t* p = &pic.rgb[(std::size_t(y) * pic.w + x) * 3];
+    std::printf("%u %u #%02x%02x%02x\n", unsigned(x), unsigned(y), p[0], p[1], p[2]);
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
+  if (argc >= 2 && std::strcmp(argv[1], "--at") == 0) return colours_at(argc, argv);
   if (argc != 3 && argc != 4) {
-    std::fprintf(stderr, "usage: pngdiff EXPECTED.png ACTUAL.png [DIFF.png]\n");
+    usage();
     return 2;
   }
   const char* names[2] = {argv[1], argv[2]};

@@ -30,6 +30,7 @@
 #include "platform/sdl_keys.h"
 #include "platform/sdl_signal_wake.h"
 #include "platform/sdl_speaker.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -76,6 +77,9 @@ struct Window : Backend {
   uint64_t last_present_us = 0;
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
+  // The game's pointer is drawn only while the mouse is over the window:
+  // left at the edge it would look like a second, stuck pointer.
+  bool mouse_inside = true;
   double first_picture_us = -1;
   double first_still_us = -1;
   bool presented_once = false;
@@ -132,15 +136,16 @@ struct Window : Backend {
       return false;
     }
     signal_wake.start();
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      // Leave room for the window's frame and title bar.
-      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
-    }
+    const WindowSettings& ws = window_settings();
+    int scale = ws.scale > 0 ? ws.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
-                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SCREEN_H * scale, flags);
     if (!window) return fail(err);
+    // Smaller, the picture could only be shrunk by a broken factor.
+    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
+    set_icon();
     // The software renderer: a 640 x 480 picture scaled by whole factors
     // needs no graphics card, and a GL driver starts threads of its own and
     // takes its time to load.
@@ -160,6 +165,39 @@ struct Window : Backend {
     picture_changed = true;
     presented_once = false;
     return true;
+  }
+
+  // The largest whole factor of the picture that fits the desktop's usable
+  // area (the screen less panels and docks), with room left for the
+  // window's frame and title bar; 1 when the display says nothing.
+  static int fitting_scale() {
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
+    }
+    return scale;
+  }
+
+  void set_icon() {
+    const WindowIcon& icon = window_icon();
+    if (icon.argb == nullptr || icon.size <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        (void*)icon.argb, icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  // The mouse came back over the window: the game's pointer reappears where
+  // it entered, not where it left.
+  void mouse_entered() {
+    mouse_inside = true;
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    float lx, ly;
+    SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+    input_mouse_at((int)lx, (int)ly);
   }
 
   // SDL would fall back on its drivers that draw nowhere when there is no
@@ -247,6 +285,14 @@ struct Window : Backend {
       return;
     }
     uint16_t word;
+    unsigned mods = 0;
+    if (mouse_keys_used() && sdl_mouse_key(k.keysym.sym, k.keysym.mod, &word, &mods) &&
+        input_key_mods(word, mods)) {
+      // The pad's digit (Num Lock on, or Shift) or the space is not typed.
+      chord = SdlChord::alt_or_ctrl;
+      chord_sym = k.keysym.sym;
+      return;
+    }
     if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) {
       input_key(word);
       return;
@@ -281,6 +327,8 @@ struct Window : Backend {
         closed();
         break;
       case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse_inside = false;
+        if (e.window.event == SDL_WINDOWEVENT_ENTER) mouse_entered();
         picture_changed = true;
         break;
       case SDL_MOUSEMOTION:
@@ -338,8 +386,10 @@ struct Window : Backend {
     return true;
   }
 
+  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+
   bool pointer_moved() const {
-    bool vis = pointer_visible();
+    bool vis = pointer_shown();
     return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
   }
 
@@ -383,7 +433,7 @@ struct Window : Backend {
       const uint8_t* src = fb + y * SCREEN_W;
       for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
     }
-    shown_pointer = pointer_visible();
+    shown_pointer = pointer_shown();
     shown_x = pointer_x();
     shown_y = pointer_y();
     if (shown_pointer) {
@@ -438,7 +488,7 @@ struct Window : Backend {
       quiet_polls--;
     } else {
       busy = pump();
-      if (!busy && idle_polls >= IDLE_POLLS) {
+      if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
         // Nothing has happened for a while, and the game only polls:
         // nothing it reads can change before an event or the next second.
         busy = block_until(next_change_us());

@@ -21,7 +21,7 @@ static const KeyWord named[] = {
     {SDLK_F1, 0x3B00},        {SDLK_F2, 0x3C00},        {SDLK_F3, 0x3D00},
     {SDLK_F4, 0x3E00},        {SDLK_F5, 0x3F00},        {SDLK_F6, 0x4000},
     {SDLK_F7, 0x4100},        {SDLK_F8, 0x4200},        {SDLK_F9, 0x4300},
-    {SDLK_F10, 0x4400},       {SDLK_F11, 0x8500},       {SDLK_F12, 0x8600},
+    {SDLK_F10, 0x4400},       {SDLK_F12, 0x8600},
 };
 
 // The numeric pad with Num Lock off: its editing keys with character 0,
@@ -45,6 +45,7 @@ static bool look_up(const KeyWord (&table)[N], SDL_Keycode sym, uint16_t* word) 
 }
 
 bool sdl_key_toggles_fullscreen(SDL_Keycode sym, uint16_t mod) {
+  if (sym == SDLK_F11) return true;
   return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT);
 }
 
@@ -89,6 +90,27 @@ SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
     return SdlChord::alt_or_ctrl;
   }
   return SdlChord::none;
+}
+
+bool sdl_mouse_key(SDL_Keycode sym, uint16_t mod, uint16_t* word, unsigned* mods) {
+  unsigned held = 0;
+  if (mod & KMOD_SHIFT) held |= KEYMOD_SHIFT;
+  if (mod & KMOD_CTRL) held |= KEYMOD_CTRL;
+  bool ctrl = (mod & KMOD_CTRL) != 0;
+  uint16_t w = 0;
+  if (look_up(pad_unlocked, sym, &w)) {
+    // The pad reads as with Num Lock off: mouse keys tell its keys by
+    // their scan codes.
+  } else if (ctrl && (sym == SDLK_UP || sym == SDLK_DOWN || sym == SDLK_LEFT || sym == SDLK_RIGHT)) {
+    look_up(named, sym, &w);
+  } else if (ctrl && sym == SDLK_SPACE) {
+    w = 0x3920;
+  } else {
+    return false;
+  }
+  *word = w;
+  *mods = held;
+  return true;
 }
 
 bool sdl_text_is_keys_own(SDL_Keycode sym, const char* utf8) {

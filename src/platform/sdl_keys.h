@@ -6,8 +6,9 @@
 
 #include <cstdint>
 
-// Alt+Enter (either Enter) switches the window to and from the full
-// screen; the game never sees it.
+// Alt+Enter (either Enter) and F11 (with any modifier) switch the window
+// to and from the full screen, as desktop programs do; the game never sees
+// them. The game has no use for F11, so nothing of it is lost.
 bool sdl_key_toggles_fullscreen(SDL_Keycode sym, uint16_t mod);
 
 // The key word of a key-down that gives no text: the editing and
@@ -38,6 +39,13 @@ bool sdl_key_word(SDL_Keycode sym, uint16_t mod, uint16_t* word);
 //                as such (KMOD_MODE), and Alt or Ctrl with other keys.
 enum class SdlChord { none, alt_or_ctrl, right_alt };
 SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word);
+
+// With mouse keys on: the BIOS word and the modifiers (KEYMOD_SHIFT,
+// KEYMOD_CTRL of keys.h) of a key-down that mouse keys take: the numeric
+// pad's digits and point, whatever Num Lock says, and the grey arrows and
+// the space bar with Ctrl held. False for every other key, which goes its
+// usual way. The text SDL sends after a taken key is not typed.
+bool sdl_mouse_key(SDL_Keycode sym, uint16_t mod, uint16_t* word, unsigned* mods);
 
 // Whether utf8 is one character that the key gives unchanged: its letter
 // in either case, or its digit, - or =. Right Alt that changes nothing is

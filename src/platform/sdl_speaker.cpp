@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string>
 
+#include "platform/settings.h"
+
 namespace {
 
 const int AUDIO_RATE = 48000;
@@ -18,6 +20,7 @@ const int16_t AUDIO_LEVEL = 3000;
 const auto SILENCE_BEFORE_CLOSE = std::chrono::seconds(2);
 
 std::atomic<int> tone_hz{0};
+std::atomic<int> audio_level{AUDIO_LEVEL};  // the player's volume applied
 // When the speaker last fell silent.
 std::chrono::steady_clock::time_point silent_since;
 
@@ -27,14 +30,15 @@ void SDLCALL audio_fill(void*, Uint8* stream, int len) {
   int16_t* out = (int16_t*)stream;
   int n = len / (int)sizeof(int16_t);
   int hz = tone_hz.load(std::memory_order_relaxed);
-  if (hz <= 0) {
+  int16_t level = (int16_t)audio_level.load(std::memory_order_relaxed);
+  if (hz <= 0 || level == 0) {
     std::memset(stream, 0, (size_t)len);
     phase = 0;
     return;
   }
   double step = (double)hz / AUDIO_RATE;
   for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? AUDIO_LEVEL : (int16_t)-AUDIO_LEVEL;
+    out[i] = phase < 0.5 ? level : (int16_t)-level;
     phase += step;
     if (phase >= 1) phase -= 1;
   }
@@ -96,6 +100,7 @@ void SdlSpeaker::start() {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
+  audio_level.store(AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max);
   // Once here, to know there is a device; the thread closes it after the
   // first silence.
   if (!open_device()) {

@@ -84,6 +84,39 @@ top_left   0 0
 bot_right  right bottom
 END
 
+# --at tells the colour of pixels as ImageMagick reads them: in the corners,
+# in the middle, and on the pixel planted in the middle above.
+want=""
+for xy in "0 0" "$((w - 1)) $((h - 1))" "200 150" "17 333" "$((w - 1)) 0"; do
+  read -r x y <<<"$xy"
+  want+="$x $y #$(rgb_at "$shot" "$x" "$y")"$'\n'
+done
+run at_points --at "$shot" 0 0 $((w - 1)) $((h - 1)) 200 150 17 333 $((w - 1)) 0
+[ "$rc" = 0 ] || fail "at_points: exit $rc: $(cat "$work/at_points.err")"
+[ "$(cat "$work/at_points.out")"$'\n' = "$want" ] ||
+  fail "at_points: got '$(cat "$work/at_points.out")', wanted '$want'"
+run at_planted --at "$work/middle.png" 200 150
+grep -qx "200 150 #123456\|200 150 #654321" "$work/at_planted.out" ||
+  fail "at_planted: the planted pixel reads '$(cat "$work/at_planted.out")'"
+# A pixel outside, a word for a number, a pair cut short, no pixel at all,
+# a file that is no picture: exit 2, nothing on standard output.
+echo "not a picture" >"$work/at_text.png"
+while read -r name args; do
+  # shellcheck disable=SC2086  # the arguments are words on purpose
+  run "$name" --at $args
+  [ "$rc" = 2 ] || fail "$name: exit $rc, wanted 2"
+  [ -s "$work/$name.out" ] && fail "$name: printed '$(cat "$work/$name.out")'"
+  [ -s "$work/$name.err" ] || fail "$name: no message"
+done <<END
+at_outside_x  $shot $w 0
+at_outside_y  $shot 0 $h
+at_word       $shot x 1
+at_negative   $shot -1 1
+at_odd        $shot 1 2 3
+at_none       $shot
+at_text       $work/at_text.png 1 1
+END
+
 # Broken or unfitting files: exit 2 with a message, no difference picture,
 # no crash.
 size=$(stat -c %s "$shot")

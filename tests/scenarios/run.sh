@@ -19,6 +19,14 @@
 #   expected/   everything the run must leave in its folder: shots, dumps,
 #               sound.log, status (the exit status), and any file of files/
 #               that the run changes
+#   checks      optional: what the outputs must show, whatever was recorded,
+#               one check a line, each best followed by a # and why:
+#                 SHOT.png X Y #rrggbb    the pixel has that colour
+#                 SHOT.png X Y !#rrggbb   the pixel has any other colour
+#                 FILE contains TEXT      the file holds TEXT, which runs to
+#                                         the line's end or to a " # "
+#               They hold every run, and a scenario whose checks fail is not
+#               recorded either.
 #
 # The prefix files and the script are joined into OUT_DIR/NAME/input.txt,
 # which replays by itself: mibo-script --dir DIR OUT_DIR/NAME/input.txt.
@@ -151,6 +159,52 @@ compare() {  # title, expected file, actual file, difference picture
   return 1
 }
 
+# Holds a run's outputs to the scenario's checks; says which fail.
+run_checks() {  # scenario, run folder
+  local file=$scenarios/$1/checks line name a b c rest text got ok=0 n=0
+  [ -f "$file" ] || return 0
+  while IFS= read -r line || [ -n "$line" ]; do
+    n=$((n+1))
+    read -r name a b c rest <<<"$line"
+    case "$name" in ''|'#'*) continue;; esac
+    if [ ! -f "$2/$name" ]; then
+      echo "$1: checks line $n: the run left no $name"
+      ok=1
+      continue
+    fi
+    if [ "$a" = contains ]; then
+      text=${line#*contains }
+      text=${text%% # *}
+      text=${text%"${text##*[![:space:]]}"}
+      [ "$text" != "$line" ] && [ -n "$text" ] || { echo "$1: checks line $n: contains what?"; ok=1; continue; }
+      grep -qF -- "$text" "$2/$name" && continue
+      echo "$1: $name does not contain '$text' ($2/$name)"
+      ok=1
+      continue
+    fi
+    case "$rest" in ''|'#'*) ;; *) echo "$1: checks line $n: unreadable"; ok=1; continue;; esac
+    case "$c" in
+      '#'[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]|'!#'[0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f][0-9a-f]) ;;
+      *) echo "$1: checks line $n: the colour is #rrggbb or !#rrggbb, in small letters"; ok=1; continue;;
+    esac
+    if ! got=$("$pngdiff" --at "$2/$name" "$a" "$b" 2>&1); then
+      echo "$1: checks line $n: $got"
+      ok=1
+      continue
+    fi
+    got=${got##* }
+    if [ "${c:0:1}" = '!' ]; then
+      [ "$got" != "${c:1}" ] && continue
+      echo "$1: $name at $a,$b is $got, which it must not be ($2/$name) $rest"
+    else
+      [ "$got" = "$c" ] && continue
+      echo "$1: $name at $a,$b is $got, not $c ($2/$name) $rest"
+    fi
+    ok=1
+  done <"$file"
+  return $ok
+}
+
 failed=0 passed=0
 for s in "${names[@]}"; do
   ok=1
@@ -187,10 +241,12 @@ for s in "${names[@]}"; do
       echo "$s: $f has the same pixels in both runs but other bytes ($b/$f)"
   done <<<"$files_a"
 
+  run_checks "$s" "$a" || ok=0
+
   recorded=
   [ -d "$exp" ] && recorded=$(list_files "$exp")
   if [ "$update" = 1 ] && [ $ok = 0 ]; then
-    echo "$s: nothing recorded: two runs that differ have no right answer"
+    echo "$s: nothing recorded: the runs differ or fail their checks"
   elif [ "$update" = 1 ]; then
     mkdir -p "$exp"
     while IFS= read -r f; do
