@@ -6,7 +6,7 @@
 # too), Alt+H is not H, "q" ends it with status 0, mouse keys walk the
 # pointer and click with the pad and Ctrl, closing the window quits
 # through the name entry of a qualifying score (a second close keeps the
-# name as typed), and with no display at all it says so on the console and
+# name as typed), a beep after a silence still sounds, and with no display at all it says so on the console and
 # ends with status 1.
 #
 #   tests/window/run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY
@@ -418,6 +418,29 @@ xdotool key --clearmodifiers q
 await_end
 [ "$status" = 0 ] || fail "q did not end the program with status 0 (${status:-still running})"
 kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# The sound card is let go after a silence and taken again for the next
+# tone: through SDL's disk driver (samples written to a file, which each
+# opening of the device starts afresh), a beep well after the start-up
+# tones is written whole: Alt+H beeps 1000 Hz for 100 ms, 4800 samples.
+mkdir "$work/sound"
+cp "$score" "$work/sound/score.dat"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound/audio.raw"
+start_mibo "$work/sound"
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+sleep 4
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 1
+sounding=$(python3 -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+print(sum(1 for i in range(0, len(d) - 1, 2) if d[i] or d[i + 1]))' "$work/sound/audio.raw" 2>/dev/null)
+[ "${sounding:-0}" -ge 4000 ] ||
+  fail "a beep after a silence was not played: ${sounding:-no} sounding samples, not 4800"
+kill "$mibo_pid" 2>/dev/null
+wait "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.
