@@ -43,6 +43,7 @@ volatile sig_atomic_t quit_signals = 0;
 
 void on_quit_signal(int) {
   if (quit_signals < 1000) quit_signals = quit_signals + 1;
+  if (backend) backend->quit_signalled();
 }
 
 int16_t clamp16(int v, int lo, int hi) {
@@ -308,6 +309,8 @@ void mouse_keys_use(bool on) {
 }
 
 bool mouse_keys_used(void) { return mouse_keys_on; }
+
+bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
 
 void input_quit_request(void) {
   if (quit_asked < 1000) quit_asked++;
