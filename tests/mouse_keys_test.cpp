@@ -205,8 +205,8 @@ std::vector<std::pair<int, int>> moved;
 void record_move(int x, int y) { moved.push_back({x, y}); }
 
 // Steps: "click", "hold", "let", "move X Y" (mouse keys), "read", "clock"
-// (a pass has ended), "waited" (a wait has ended), "where" (the pointer
-// now). What each read saw, where the pointer went, and where it stood at
+// (a pass has ended), "waited" (a wait has ended), "hide" (the pointer is
+// hidden to draw), "where" (the pointer now). What each read saw, where the pointer went, and where it stood at
 // each "where".
 struct PaceCase {
   const char* name;
@@ -242,6 +242,8 @@ TEST_P(Pacing, ReadsSee) {
       p.clock_read(record_move);
     } else if (step == "waited") {
       p.waited(record_move);
+    } else if (step == "hide") {
+      p.hidden();
     } else if (step == "where") {
       wheres.push_back(moved.empty() ? std::pair<int, int>{0, 0} : moved.back());
     } else {
@@ -270,6 +272,11 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"a click no read has seen is kept through waits",
                  "clock click waited waited read read clock read", {1, 1, 0}, {}},
         PaceCase{"a click being shown ends with a wait", "clock click read waited read", {1, 0}, {}},
+        // The clock's tick reads the pointer, hides it and pauses.
+        PaceCase{"a look before drawing leaves a click to the passes after the pause",
+                 "clock click read hide waited read clock read clock read", {1, 1, 1, 0}, {}},
+        PaceCase{"a click a pass has read ends with a wait, hide or not",
+                 "clock click read read hide waited read", {1, 1, 0}, {}},
         PaceCase{"two clicks are two, with a pass up between them",
                  "clock click click read clock read clock read clock read", {1, 0, 1, 0}, {}},
         PaceCase{"a move waits behind a click until the click is seen out",

@@ -56,6 +56,7 @@ void KeyPointer::tap() {
   taps_.press(1);
   taps_.release(1);
   click_unread_ = true;
+  first_look_ = false;
 }
 
 // What waits goes on between passes, never in the middle of one: a loop
@@ -63,11 +64,20 @@ void KeyPointer::tap() {
 int KeyPointer::read() {
   int bits = taps_.read() & 1;
   seen_down_ = bits != 0;
+  first_look_ = click_unread_;
   click_unread_ = false;
   return bits;
 }
 
+// A read and then a hide: the game looked where the pointer stood before
+// drawing over it, and has not polled for the click.
+void KeyPointer::hidden() {
+  if (first_look_) click_unread_ = true;
+  first_look_ = false;
+}
+
 void KeyPointer::clock_read(MoveFn move) {
+  first_look_ = false;
   taps_.clock_read();
   advance(move);
 }
@@ -77,6 +87,7 @@ void KeyPointer::waited(MoveFn move) {
   // again, to be seen by the passes that follow, and what waits behind it
   // goes on once they have seen it out.
   bool keep = click_unread_;
+  first_look_ = false;
   taps_.waited();
   seen_down_ = false;
   if (keep) {
@@ -99,6 +110,7 @@ void KeyPointer::reset() {
   taps_ = ButtonTaps();
   seen_down_ = false;
   click_unread_ = false;
+  first_look_ = false;
 }
 
 }  // namespace mouse_keys

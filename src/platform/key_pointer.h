@@ -14,7 +14,10 @@
 // click no read has seen when a wait ends, typed before the wait or in it,
 // is shown to the passes after the wait as if typed while the game polls,
 // and what was typed behind it waits on behind it. A click the reads have
-// begun to see ends with the wait, as a mouse click seen and let go does.
+// begun to see ends with the wait, as a mouse click seen and let go does;
+// but the game reads the pointer before hiding it to draw (the clock's
+// tick, a selected figure's blink), and such a look, followed at once by a
+// hide, does not count as seeing a click: the tick's pause would lose it.
 // A press held by the hold key stays down; one held and let go within a
 // wait is lost, as the mouse's is.
 #pragma once
@@ -45,6 +48,8 @@ class KeyPointer {
   int read();
   void clock_read(MoveFn move);
   void waited(MoveFn move);
+  // The pointer has been hidden.
+  void hidden();
 
   bool down() const { return taps_.down() != 0; }
   size_t waiting() const { return queue_.size(); }
@@ -67,6 +72,8 @@ class KeyPointer {
   bool seen_down_ = false;
   // A click has been given to the taps and no read has come since.
   bool click_unread_ = false;
+  // The last read was the first to see that click.
+  bool first_look_ = false;
 };
 
 }  // namespace mouse_keys
