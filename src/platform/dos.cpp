@@ -131,7 +131,10 @@ void mouse_show(void) {
   if (mouse.shown < 0) mouse.shown++;
 }
 
-void mouse_hide(void) { mouse.shown--; }
+void mouse_hide(void) {
+  mouse.shown--;
+  if (mouse_keys_on) key_pointer.hidden();
+}
 
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
