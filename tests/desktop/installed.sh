@@ -91,15 +91,7 @@ start_game() {  # ARGS...
 # The window's place and size, and where the picture lies in it: it fills
 # the window by a whole factor, centred.
 measure() {
-  local geometry
-  geometry=$(xwininfo -id "$window")
-  field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
-  wx=$(field "Absolute upper-left X")
-  wy=$(field "Absolute upper-left Y")
-  ww=$(field "Width")
-  wh=$(field "Height")
-  scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
-  [ "$scale" -ge 1 ] || die "the window (${ww}x$wh) is smaller than the picture"
+  window_geometry "$window" || exit 1
   left=$((wx + (ww - 640 * scale) / 2))
   top=$((wy + (wh - 480 * scale) / 2))
 }

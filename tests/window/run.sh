@@ -88,14 +88,7 @@ start_mibo "$work/run"
 
 # Where the picture lies: it fills the window by a whole factor, centred.
 measure() {
-  geometry=$(xwininfo -id "$window")
-  field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
-  wx=$(field "Absolute upper-left X")
-  wy=$(field "Absolute upper-left Y")
-  ww=$(field "Width")
-  wh=$(field "Height")
-  scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
-  [ "$scale" -ge 1 ] || die "the window (${ww}x$wh) is smaller than the picture"
+  window_geometry "$window" || exit 1
   ox=$(((ww - 640 * scale) / 2))
   oy=$(((wh - 480 * scale) / 2))
   echo "window $window at $wx,$wy size ${ww}x$wh: picture scaled $scale, at +$ox+$oy"

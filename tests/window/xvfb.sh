@@ -48,3 +48,22 @@ stop_all() {
   [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
   rm -rf "$work"
 }
+
+# Where the game's picture lies in window $1: sets wx, wy (the window's
+# corner on the screen), ww, wh (its size) and scale, the whole factor the
+# picture is drawn at, centred in the window. Fails when the window is
+# smaller than the picture.
+window_geometry() {
+  local geometry
+  geometry=$(xwininfo -id "$1")
+  field() { echo "$geometry" | sed -n "s/^ *$1: *\(-\{0,1\}[0-9]*\).*/\1/p"; }
+  wx=$(field "Absolute upper-left X")
+  wy=$(field "Absolute upper-left Y")
+  ww=$(field "Width")
+  wh=$(field "Height")
+  scale=$((ww / 640 < wh / 480 ? ww / 640 : wh / 480))
+  if [ "$scale" -lt 1 ]; then
+    echo "FAIL: the window (${ww}x$wh) is smaller than the picture" >&2
+    return 1
+  fi
+}
