@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "script_replay.h"
 #include "state_dump.h"
 #include "ui/main.h"
 
@@ -22,7 +23,8 @@ static bool output_failed = false;
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] SCRIPT\n");
+               "[--no-mouse] SCRIPT\n"
+               "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE] [SCRIPT]\n");
 }
 
 static std::string absolute(const std::string& path) {
@@ -61,13 +63,16 @@ static void on_script_end(void) {
 
 int main(int argc, char** argv) {
   const char* start = nullptr;
-  std::string dir, script_path;
+  std::string dir, script_path, replay_path, saves_dir;
   bool no_mouse = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "--start" || a == "--dir" || a == "--sound") && i + 1 < argc) {
+    if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves") &&
+        i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "--start") start = v;
+      else if (a == "--replay") replay_path = absolute(v);
+      else if (a == "--saves") saves_dir = absolute(v);
       else if (a == "--dir") dir = v;
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
@@ -83,18 +88,18 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (script_path.empty()) {
+  if (script_path.empty() && replay_path.empty()) {
     usage();
     return 2;
   }
 
   std::ifstream in(script_path, std::ios::binary);
-  if (!in) {
+  if (!script_path.empty() && !in) {
     std::fprintf(stderr, "mibo-script: cannot read %s\n", script_path.c_str());
     return 2;
   }
   std::stringstream text;
-  text << in.rdbuf();
+  if (!script_path.empty()) text << in.rdbuf();
 
   if (!headless_start(start)) {
     std::fprintf(stderr, "mibo-script: --start wants \"YYYY-MM-DD HH:MM:SS\" (1980..2099), not \"%s\"\n",
@@ -115,9 +120,21 @@ int main(int argc, char** argv) {
   headless_set_mouse_present(!no_mouse);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
-  headless_on_script_end(on_script_end);
+  // A replay goes on to the recording's end, whatever the script has left.
+  if (replay_path.empty()) headless_on_script_end(on_script_end);
+  if (!replay_path.empty() && !script_replay_start(replay_path, saves_dir, on_script_end, &err)) {
+    std::fprintf(stderr, "mibo-script: %s\n", err.c_str());
+    return 2;
+  }
 
   int status = mibo_main();
+  if (!replay_path.empty()) {
+    std::string left = script_replay_finish();
+    if (!left.empty()) {
+      std::fprintf(stderr, "mibo-script: %s\n", left.c_str());
+      status = 2;
+    }
+  }
   // The lines still to come would have found no program: say so, or a
   // script that ran too long looks like one that was carried out.
   int first = 0;

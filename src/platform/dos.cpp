@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/recording.h"
 
 static Backend* backend = nullptr;
 
@@ -72,8 +73,7 @@ struct Civil {
   int year, month, day, hour, minute, second, hundredths;
 };
 
-Civil civil_now(void) {
-  int64_t ms = backend ? backend->wall_ms() : 0;
+Civil civil_at(int64_t ms) {
   int64_t days = ms / 86400000;
   int64_t in_day = ms % 86400000;
   if (in_day < 0) {
@@ -101,6 +101,29 @@ Civil civil_now(void) {
 
 uint8_t bcd(int v) { return (uint8_t)((v / 10) << 4 | (v % 10)); }
 
+// The wall clock as a clock service reads it, in its unit (10 ms for the
+// time of day, 1000 ms for the others): recorded while recording, the
+// recording's reading while replaying.
+int64_t clock_ms(Service s, int64_t unit) {
+  int64_t v[3] = {0, 0, 0};
+  if (replay_active()) {
+    replay_take(s, v);
+    return v[0] * unit;
+  }
+  int64_t ms = backend ? backend->wall_ms() : 0;
+  v[0] = ms / unit - ((ms % unit != 0 && ms < 0) ? 1 : 0);
+  recording_note(s, v);
+  return v[0] * unit;
+}
+
+// One number answered by a service, recorded or replayed.
+int64_t answer(Service s, int64_t value) {
+  int64_t v[3] = {value, 0, 0};
+  if (replay_active()) replay_take(s, v);
+  else recording_note(s, v);
+  return v[0];
+}
+
 }  // namespace
 
 namespace dos {
@@ -108,6 +131,7 @@ namespace dos {
 int16_t mouse_reset(void) {
   mouse_power_on();
   bool present = backend && backend->has_mouse();
+  present = answer(Service::mouse_reset, present ? 1 : 0) != 0;
   mouse.reset_failed = !present;
   return present ? -1 : 0;
 }
@@ -125,6 +149,16 @@ void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   // Without a mouse nothing can press a button, whatever reaches the driver.
   bool live = !mouse.reset_failed && backend && backend->has_mouse();
   *buttons = (int16_t)(live ? (mouse.buttons & 7) : 0);
+  int64_t v[3] = {*x, *y, *buttons};
+  if (replay_active()) {
+    replay_take(Service::mouse_read, v);
+    // The pointer shows where the recorded game had it.
+    mouse.x = *x = (int16_t)v[0];
+    mouse.y = *y = (int16_t)v[1];
+    *buttons = (int16_t)v[2];
+  } else {
+    recording_note(Service::mouse_read, v);
+  }
 }
 
 void mouse_move(int16_t x, int16_t y) {
@@ -158,33 +192,35 @@ void mouse_yrange(int16_t min, int16_t max) {
 
 
 int16_t quit_requests(void) {
+  if (replay_active() && quit_signals > 0) replay_input_quit();
   int total = quit_asked + (int)quit_signals;
-  return (int16_t)(total > 1000 ? 1000 : total);
+  return (int16_t)answer(Service::quit_requests, total > 1000 ? 1000 : total);
 }
 
 int16_t kb_check(void) {
   poll(PollKind::keyboard);
-  return keys.empty() ? 0 : 1;
+  return (int16_t)answer(Service::kb_check, keys.empty() ? 0 : 1);
 }
 
 uint16_t kb_read(void) {
   // The game reads only after a check found a key; should one ever read an
   // empty queue, it waits for a key as the BIOS does.
+  if (replay_active()) return (uint16_t)answer(Service::kb_read, 0);
   while (keys.empty()) poll(PollKind::keyboard);
   uint16_t k = keys.front();
   keys.pop_front();
-  return k;
+  return (uint16_t)answer(Service::kb_read, k);
 }
 
 void rtc_time(uint8_t* hour, uint8_t* min, uint8_t* sec) {
-  Civil c = civil_now();
+  Civil c = civil_at(clock_ms(Service::rtc_time, 1000));
   *hour = bcd(c.hour);
   *min = bcd(c.minute);
   *sec = bcd(c.second);
 }
 
 void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
-  Civil c = civil_now();
+  Civil c = civil_at(clock_ms(Service::rtc_date, 1000));
   int y = c.year % 100;
   if (y < 0) y += 100;
   *year = bcd(y);
@@ -194,7 +230,7 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 
 void gettime(struct time* t) {
   poll(PollKind::clock);
-  Civil c = civil_now();
+  Civil c = civil_at(clock_ms(Service::gettime, 10));
   t->ti_min = (unsigned char)c.minute;
   t->ti_hour = (unsigned char)c.hour;
   t->ti_hund = (unsigned char)c.hundredths;
@@ -202,9 +238,7 @@ void gettime(struct time* t) {
 }
 
 void randomize(void) {
-  int64_t ms = backend ? backend->wall_ms() : 0;
-  int64_t s = ms / 1000;
-  if (ms < 0 && ms % 1000 != 0) s -= 1;
+  int64_t s = clock_ms(Service::randomize, 1000) / 1000;
   rand_seed = (uint32_t)(s & 0xFFFF);
 }
 
@@ -213,11 +247,15 @@ int16_t rand(void) {
   return (int16_t)((rand_seed >> 16) & 0x7FFF);
 }
 
+// The tones are no input, but a replay that asks for other tones than the
+// recording has gone astray: they are recorded as a check.
 void sound(int16_t hz) {
+  answer(Service::speaker, hz > 0 ? hz : 0);
   if (backend) backend->speaker(hz > 0 ? hz : 0);
 }
 
 void nosound(void) {
+  answer(Service::speaker, 0);
   if (backend) backend->speaker(0);
 }
 
@@ -229,7 +267,10 @@ void sleep(int16_t seconds) {
   if (seconds > 0) wait_us((uint64_t)seconds * 1000000);
 }
 
-int getch(void) { return backend ? backend->console_getch() : -1; }
+int getch(void) {
+  if (replay_active()) return (int)answer(Service::getch, 0);
+  return (int)answer(Service::getch, backend ? backend->console_getch() : -1);
+}
 
 void cputs(const char* s) {
   std::fputs(s, stdout);
@@ -244,21 +285,27 @@ int16_t pointer_x(void) { return mouse.x; }
 int16_t pointer_y(void) { return mouse.y; }
 
 void input_mouse_at(int x, int y) {
+  if (replay_active()) return;
   mouse.x = clamp16(x, -32768, 32767);
   mouse.y = clamp16(y, -32768, 32767);
   keep_inside();
 }
 
-void input_buttons(int bits) { mouse.buttons = bits & 7; }
+void input_buttons(int bits) {
+  if (!replay_active()) mouse.buttons = bits & 7;
+}
 
 void input_key(uint16_t code) {
   // The BIOS buffer has room for 16 words but holds 15 keys: the slot
   // before its head stays free to tell a full buffer from an empty one.
-  // Keys typed while it is full are lost.
+  // Keys typed while it is full are lost. While a replay runs, the player's
+  // keys are not the game's.
+  if (replay_active()) return replay_input_key(code);
   if (keys.size() < BIOS_KEYS) keys.push_back(code);
 }
 
 void input_quit_request(void) {
+  if (replay_active()) return replay_input_quit();
   if (quit_asked < 1000) quit_asked++;
 }
 

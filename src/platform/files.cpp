@@ -10,6 +10,7 @@
 
 #include "platform/backend.h"
 #include "platform/files_posix.h"
+#include "platform/recording.h"
 
 ssize_t (*posix_write)(int fd, const void* buf, size_t n) = ::write;
 
@@ -23,13 +24,20 @@ static std::string in_folder(const char* name) {
 }
 
 int file_read(const char* name, unsigned char* buf, size_t cap, size_t* got) {
+  if (replay_active()) return replay_take_read(name, buf, cap, got);
   Backend* b = platform_backend();
-  return b ? b->read_file(name, buf, cap, got) : posix_read_file(name, buf, cap, got);
+  int r = b ? b->read_file(name, buf, cap, got) : posix_read_file(name, buf, cap, got);
+  recording_note_read(name, r, buf, *got);
+  return r;
 }
 
 int file_save(const char* name, const unsigned char* data, size_t n) {
+  // A replayed game never writes the player's files.
+  if (replay_active()) return replay_save(name, data, n);
   Backend* b = platform_backend();
-  return b ? b->save_file(name, data, n) : posix_save_file(name, data, n);
+  int r = b ? b->save_file(name, data, n) : posix_save_file(name, data, n);
+  recording_saved(name, data, n, r);
+  return r;
 }
 
 int Backend::read_file(const char* name, unsigned char* buf, size_t cap, size_t* got) {

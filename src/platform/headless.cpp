@@ -43,6 +43,7 @@ struct Command {
 
 struct Machine {
   uint64_t now_us = 0;
+  uint64_t poll_us = POLL_US;
   int64_t start_wall_ms = 0;
   bool mouse_present = true;
   int buttons = 0;
@@ -141,7 +142,7 @@ struct Headless : Backend {
   void close_screen() override {}
   uint64_t now_us() override { return m.now_us; }
   void wait_until_us(uint64_t t) override { run_until(t); }
-  void poll(PollKind) override { run_until(m.now_us + POLL_US); }
+  void poll(PollKind) override { run_until(m.now_us + m.poll_us); }
   int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
   void speaker(int hz) override {
     std::string t = std::to_string(m.now_us / 1000);
@@ -321,6 +322,7 @@ bool headless_start(const char* start) {
 }
 
 void headless_set_mouse_present(bool present) { m.mouse_present = present; }
+void headless_poll_cost(uint64_t us) { m.poll_us = us; }
 
 int headless_script(const std::string& text, std::string* err) {
   std::vector<Command> parsed;

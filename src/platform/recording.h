@@ -1,0 +1,121 @@
+// Recording and replaying a session. The game is deterministic except for
+// what it reads from the machine, so the answers of the machine services
+// (mouse, keyboard, clocks, quit requests, the files read and the results
+// of saves), together with the tones the game asks for as a check, are a
+// complete record of a session. The services in dos.cpp and files.cpp
+// report every answer here while recording; while replaying they take
+// their answers from here instead of from the backend.
+//
+// The file format is described in the README ("Recordings").
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The services whose answers are recorded, as they are numbered in the file.
+enum class Service : uint8_t {
+  mouse_reset = 1,
+  mouse_read = 2,
+  quit_requests = 3,
+  kb_check = 4,
+  kb_read = 5,
+  rtc_time = 6,
+  rtc_date = 7,
+  gettime = 8,
+  randomize = 9,
+  getch = 10,
+  speaker = 11,
+  file_read = 12,
+  file_save = 13,
+};
+const char* service_name(Service s);
+
+// ---- for the services ----
+
+bool recording_active(void);
+bool replay_active(void);
+
+// One call's answer of up to three numbers (clocks in the unit of the
+// service: gettime in hundredths of a second, the others in seconds, both
+// since 1970 local time). While recording, note() keeps it; while
+// replaying, take() fills v with the recorded answer, or ends the replay.
+// For the speaker, take() compares v (the tone asked for) with the record.
+void recording_note(Service s, const int64_t* v);
+void replay_take(Service s, int64_t* v);
+// Files: the bytes read (result 0 or 1) and the result of a save.
+void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got);
+int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* got);
+// A save while replaying: written to the scratch folder (if any), never to
+// the data folder; returns the recorded result.
+int replay_save(const char* name, const unsigned char* data, size_t n);
+void recording_saved(const char* name, const unsigned char* data, size_t n, int result);
+
+// Player input while replaying: Esc, a closed window or a quit signal end
+// the replay; everything else is ignored.
+void replay_input_key(uint16_t code);
+void replay_input_quit(void);
+
+// ---- the file ----
+
+struct RecordingHeader {
+  unsigned format = 0;
+  std::string program;       // the program's version
+  int64_t start_wall_ms = 0; // local time the session began, ms since 1970
+  std::string backend;       // "window", "headless"
+};
+
+struct RecordedEntry {
+  uint64_t seq = 0;          // the call's number, from 1
+  uint8_t kind = 0;          // a Service, or CHECK / END below
+  int64_t v[3] = {0, 0, 0};
+  uint8_t mask = 7;          // mouse_read: which of v changed
+  std::string name;          // file_read, file_save
+  std::vector<unsigned char> data;  // file_read
+};
+const uint8_t ENTRY_CHECK = 0;
+const uint8_t ENTRY_END = 15;
+
+struct Recording {
+  RecordingHeader header;
+  std::vector<RecordedEntry> entries;  // in order; the last is ENTRY_END
+};
+
+const unsigned RECORDING_FORMAT = 1;
+
+// The whole recording so far as a file (a session can be kept mid-way: its
+// replay ends where the copy was taken).
+std::vector<unsigned char> recording_encode_now(void);
+// Reads a file's bytes. False with *err saying what is wrong: a foreign
+// file, another format, a damaged or cut file.
+bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err);
+bool recording_load(const char* path, Recording* out, std::string* err);
+bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err);
+
+// ---- for the programs ----
+
+// Starts recording from now; backend names the backend in the header.
+void recording_start(const char* backend);
+void recording_stop(void);
+// Watches the data files while recording: fn gets each read (with its
+// bytes, result 0) and each successful save. Used to keep the recordings of
+// the sessions that made a Top-10 entry.
+void recording_watch_files(void (*fn)(const char* name, const unsigned char* data, size_t n,
+                                      bool saved));
+
+// Replays rec from now: every service answers from it. Where the saves of
+// the replayed game go: folder "" = nowhere.
+void replay_start(const Recording& rec, const std::string& save_folder = "");
+// The recording ran out while the program still reads the machine (a
+// recording kept mid-way); and Esc, a closed window or a quit signal. The
+// default for both ends the program with status 0.
+void replay_on_end(void (*fn)(void));
+void replay_on_stop(void (*fn)(void));
+// The replay read the services in another order than the recording: the
+// message says where. The default prints it and ends the program with
+// status 2.
+void replay_on_diverge(void (*fn)(const std::string& message));
+// After the program ended: "" when it used up the whole recording, or what
+// is left over.
+std::string replay_finish(void);
+void replay_stop(void);
