@@ -4,7 +4,8 @@
 set -eu
 pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 if [ "${1:-}" = test ]; then
-  pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick)
+  pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
+         desktop-file-utils appstream dpkg-dev file)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

@@ -1,5 +1,7 @@
 // The Top 10 file: its bytes, loading good, short and faulty files, saves
-// that fail or are cut off part way, and the error window.
+// that fail, are cut off part way or meet something other than a plain
+// file, the file's own nature kept, the new file's names, and the error
+// window. Two copies of the game at once: scorecopies_test.cpp.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,39 +21,15 @@
 #include "platform/files_posix.h"
 #include "platform/graphics.h"
 #include "platform/headless.h"
+#include "scores/scorecodec.h"
 #include "scores/scorefile.h"
 #include "state/globals.h"
+#include "score_support.h"
 #include "support.h"
 #include "tone_log.h"
 #include "watch.h"
 
 namespace {
-
-using Bytes = std::vector<uint8_t>;
-
-bool exists(const char* path) {
-  struct stat st;
-  return ::stat(path, &st) == 0;
-}
-
-Bytes read_bytes(const std::string& path) {
-  Bytes out;
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) return out;
-  int c;
-  while ((c = std::fgetc(f)) != EOF) out.push_back((uint8_t)c);
-  std::fclose(f);
-  return out;
-}
-
-void write_bytes(const std::string& path, const Bytes& b) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  if (!b.empty()) {
-    ASSERT_EQ(std::fwrite(b.data(), 1, b.size(), f), b.size());
-  }
-  std::fclose(f);
-}
 
 // The file as it is stored: the signature, then the text shifted left.
 Bytes stored(const std::string& text) {
@@ -66,18 +45,6 @@ void set_table(const char* const names[10], const int16_t scores[10]) {
     pct[k] = scores[k];
   }
 }
-
-// Every test runs in a folder of its own: the game reads and writes
-// "score.dat" in the current directory.
-class ScoreFile : public ::testing::Test {
- protected:
-  TempDir dir{TempDir::enter};
-  void SetUp() override {
-    fresh_machine();
-    posix_write = ::write;
-  }
-  void TearDown() override { posix_write = ::write; }
-};
 
 const char* const known_names[10] = {"abc",        "ABCDEFGHIJ", "",  "x y", "~!@#$%^&*(",
                                      "ten  chars", "0123456789", "Zz", "a",   "j"};
@@ -108,7 +75,7 @@ TEST_F(ScoreFile, SavesTheExactBytes) {
             (Bytes{0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0x40, 0xC2, 0xC4, 0xC6, 0x66, 0x64,
                    0x6E, 0x6C, 0x6E}));
   EXPECT_EQ(Bytes(got.begin() + 148, got.end()), (Bytes{0x40, 0x40, 0x40, 0x40, 0x60}));
-  EXPECT_FALSE(exists("score.dat.tmp"));
+  EXPECT_EQ(files_in("."), std::vector<std::string>{"score.dat"});
 }
 
 TEST_F(ScoreFile, ReadsBackWhatItSaved) {
@@ -175,6 +142,21 @@ TEST_P(Loads, StatusAndTable) {
   for (int k = 0; k < 10; k++) {
     nume[k][10] = 0;
     pct[k] = (int16_t)(-1 - k);
+  }
+  // The bytes alone decode the same, without the file: exactly the file's
+  // bytes on the heap, so that a read past them shows.
+  if (c.present) {
+    char names[10][11];
+    int16_t scores[10];
+    std::memcpy(names, nume, sizeof names);
+    std::memcpy(scores, pct, sizeof scores);
+    std::vector<unsigned char> data(c.bytes.begin(), c.bytes.end());
+    EXPECT_EQ(score_decode(data.empty() ? nullptr : data.data(), data.size(), names, scores),
+              c.status);
+    for (int k = 0; k < 10; k++) {
+      EXPECT_EQ(std::string(names[k]), c.status == 0 ? c.names[k] : "MMMMMMMMMM") << k;
+      EXPECT_EQ(scores[k], c.status == 0 ? c.scores[k] : -1 - k) << k;
+    }
   }
   EXPECT_EQ(fisi(1), c.status);
   if (c.status != 0) {
@@ -260,6 +242,36 @@ INSTANTIATE_TEST_SUITE_P(ScoreFile, Loads, ::testing::ValuesIn(load_cases()),
                            return n;
                          });
 
+// A folder or a pipe under the name holds no table: the start fails as
+// for a missing file, at once (a pipe with no writer would otherwise keep
+// the read waiting for ever), and the table stays as it was.
+TEST_F(ScoreFile, AFolderOrAPipeIsNoFileToLoad) {
+  const struct {
+    const char* what;
+    int (*make)();
+  } cases[] = {{"folder", [] { return ::mkdir("score.dat", 0755); }},
+               {"pipe", [] { return ::mkfifo("score.dat", 0666); }}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(c.make(), 0) << c.what;
+    std::memset(nume, 'M', sizeof nume);
+    for (int k = 0; k < 10; k++) {
+      nume[k][10] = 0;
+      pct[k] = (int16_t)k;
+    }
+    // In a child first, which an alarm ends if the read waits.
+    ASSERT_EQ(in_child([] { ::alarm(5); return fisi(1); }), 1) << c.what;
+    EXPECT_EQ(fisi(1), 1) << c.what;
+    for (int k = 0; k < 10; k++) {
+      EXPECT_STREQ(nume[k], "MMMMMMMMMM") << c.what;
+      EXPECT_EQ(pct[k], k) << c.what;
+    }
+    ::rmdir("score.dat");
+    ::unlink("score.dat");
+  }
+}
+
+// ---- saves that fail, and files that are not what they seem ----
+
 // A writer that fails once `limit` bytes are written, as a full disk does.
 size_t write_limit = 0;
 size_t written_so_far = 0;
@@ -299,110 +311,521 @@ ssize_t trickle_writer(int fd, const void* buf, size_t n) {
   return ::write(fd, buf, n > 0 ? 1 : 0);
 }
 
-const char* const old_names[10] = {"oldfirst  ", "oldsecond ", "oldthird  ", "oldfourth ",
-                                   "oldfifth  ", "oldsixth  ", "oldsevnth ", "oldeighth ",
-                                   "oldninth  ", "oldtenth  "};
-const int16_t old_scores[10] = {90, 80, 70, 60, 50, 40, 30, 20, 10, 5};
-
-// The old file on disk, and a new table in memory.
-Bytes old_file_and_new_table(void) {
-  set_table(old_names, old_scores);
-  EXPECT_EQ(fisi(2), 0);
-  Bytes old = read_bytes("score.dat");
-  EXPECT_EQ(old.size(), 153u);
-  set_table(known_names, known_scores);
-  return old;
+Bytes encoded(const Table& t) {
+  char names[10][11];
+  int16_t scores[10];
+  for (int k = 0; k < 10; k++) {
+    std::memset(names[k], 0, sizeof names[k]);
+    std::strncpy(names[k], t.names[k].c_str(), 10);
+    scores[k] = t.scores[k];
+  }
+  unsigned char out[SCORE_FILE_SIZE];
+  score_encode(names, scores, out);
+  return Bytes(out, out + sizeof out);
 }
 
-TEST_F(ScoreFile, AFullDiskAtAnyByteKeepsTheOldFile) {
+const Table old_table = numbered("old", {90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
+
+// As in a game: the old table in "score.dat", read at the start, and a
+// new game's entry made since. Gives the table the save should write.
+Table old_file_and_an_entry(void) {
+  write_bytes("score.dat", encoded(old_table));
+  EXPECT_EQ(fisi(1), 0);
+  EXPECT_TRUE(enter("newcomer", 65));
+  return memory_table();
+}
+
+bool is_root() { return ::geteuid() == 0; }
+
+// As root a file prepared for the player is the player's, as it would be.
+void give_to_player(const char* path) {
+  if (is_root()) {
+    EXPECT_EQ(::lchown(path, test_player, test_player), 0) << path;
+  }
+}
+
+// Where a full disk meets the save: a file replaced, a file written in
+// place (its folder closed to a new file), a file made where there was none.
+struct FullDiskCase {
+  const char* what;
+  bool as_player;
+  void (*prepare)(const std::string& dir);
+  bool part_new;   // written in place: the bytes up to the failure are new
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* os) { *os << c.what; }
+
+class FullDisk : public ScoreFile, public ::testing::WithParamInterface<FullDiskCase> {};
+
+TEST_P(FullDisk, AtAnyByteTheSaveFails) {
+  const FullDiskCase& c = GetParam();
+  if (c.as_player) REQUIRE_PLAYER();
   for (size_t n = 0; n <= 152; n++) {
-    Bytes old = old_file_and_new_table();
+    ::chmod(dir.path().c_str(), 0777);
+    Table want = old_file_and_an_entry();
+    c.prepare(dir.path());
+    Bytes before = read_bytes("score.dat");
     write_limit = n;
     written_so_far = 0;
     posix_write = failing_writer;
-    EXPECT_NE(fisi(2), 0) << n;
-    posix_write = ::write;
-    EXPECT_EQ(read_bytes("score.dat"), old) << n;
-    EXPECT_FALSE(exists("score.dat.tmp")) << n;
-    // The table in memory is the master copy and stays as it was.
-    for (int k = 0; k < 10; k++) {
-      EXPECT_EQ(std::strncmp(nume[k], known_names[k], 10), 0) << n;
-      EXPECT_EQ(pct[k], known_scores[k]) << n;
+    if (c.as_player) {
+      EXPECT_EQ(as_player([] { return fisi(2); }), 1) << n;
+    } else {
+      EXPECT_EQ(fisi(2), 1) << n;
+      // The table in memory is the master copy and stays as it was.
+      EXPECT_EQ(memory_table(), want) << n;
     }
+    posix_write = ::write;
+    if (c.part_new) {
+      // Up to the failure the new bytes, then the old ones.
+      Bytes mixed = encoded(want);
+      std::copy(before.begin() + (long)n, before.end(), mixed.begin() + (long)n);
+      EXPECT_EQ(read_bytes("score.dat"), mixed) << n;
+    } else {
+      EXPECT_EQ(read_bytes("score.dat"), before) << n;
+    }
+    std::vector<std::string> left = files_in(".");
+    EXPECT_TRUE(left.empty() || left == std::vector<std::string>{"score.dat"}) << n;
   }
-  // The next save that works writes the new table whole.
-  ASSERT_EQ(fisi(2), 0);
-  ASSERT_EQ(fisi(1), 0);
-  EXPECT_EQ(pct[0], 32767);
-  EXPECT_STREQ(nume[1], "ABCDEFGHIJ");
+  // The next save that works writes the table whole.
+  ::chmod(dir.path().c_str(), 0777);
+  Table want = old_file_and_an_entry();
+  c.prepare(dir.path());
+  if (c.as_player) {
+    ASSERT_EQ(as_player([] { return fisi(2); }), 0);
+  } else {
+    ASSERT_EQ(fisi(2), 0);
+  }
+  EXPECT_EQ(read_bytes("score.dat"), encoded(want));
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ScoreFile, FullDisk,
+    ::testing::Values(FullDiskCase{"replacing_the_file", false, [](const std::string&) {}, false},
+                      FullDiskCase{"writing_in_place", true,
+                                   [](const std::string& d) {
+                                     give_to_player("score.dat");
+                                     ::chmod(d.c_str(), 0555);
+                                   },
+                                   true},
+                      FullDiskCase{"making_the_file", false,
+                                   [](const std::string&) { ::unlink("score.dat"); }, false}),
+    [](const ::testing::TestParamInfo<FullDiskCase>& i) { return std::string(i.param.what); });
 
 TEST_F(ScoreFile, AProgramKilledAtAnyByteLeavesTheOldFile) {
   for (size_t n = 0; n <= 153; n++) {
-    Bytes old = old_file_and_new_table();
-    std::fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    old_file_and_an_entry();
+    Bytes old = read_bytes("score.dat");
+    int status = in_child([n] {
       write_limit = n;
       written_so_far = 0;
       posix_write = dying_writer;
       fisi(2);
-      _exit(0);   // not reached: the writer dies first
-    }
-    int st = 0;
-    ASSERT_EQ(waitpid(child, &st, 0), child);
-    ASSERT_TRUE(WIFEXITED(st));
-    EXPECT_EQ(WEXITSTATUS(st), 7) << n;
+      return 0;   // not reached: the writer dies first
+    });
+    EXPECT_EQ(status, 7) << n;
     EXPECT_EQ(read_bytes("score.dat"), old) << "killed after " << n << " bytes";
   }
-  // A leftover of a killed save does not stand in the way of the next one.
+  // The dead save's new file is left, and goes when the game next starts.
+  EXPECT_EQ(files_in(".").size(), 2u);
+  ASSERT_EQ(fisi(1), 0);
+  EXPECT_EQ(files_in("."), std::vector<std::string>{"score.dat"});
   ASSERT_EQ(fisi(2), 0);
   EXPECT_EQ(read_bytes("score.dat").size(), 153u);
-  EXPECT_FALSE(exists("score.dat.tmp"));
-  ASSERT_EQ(fisi(1), 0);
-  EXPECT_EQ(pct[0], 32767);
 }
 
 TEST_F(ScoreFile, AWriteThatStallsFails) {
-  Bytes old = old_file_and_new_table();
+  Table want = old_file_and_an_entry();
+  Bytes old = read_bytes("score.dat");
   posix_write = stalled_writer;
-  EXPECT_EQ(fisi(2), 2);
+  EXPECT_EQ(fisi(2), 1);
   posix_write = ::write;
   EXPECT_EQ(read_bytes("score.dat"), old);
-  EXPECT_FALSE(exists("score.dat.tmp"));
+  EXPECT_EQ(files_in("."), std::vector<std::string>{"score.dat"});
+  EXPECT_EQ(memory_table(), want);
 }
 
 TEST_F(ScoreFile, ShortAndInterruptedWritesStillSave) {
-  set_table(known_names, known_scores);
+  Table want = old_file_and_an_entry();
   writer_calls = 0;
   posix_write = trickle_writer;
   EXPECT_EQ(fisi(2), 0);
   posix_write = ::write;
   EXPECT_GT(writer_calls, 153);
-  Bytes trickled = read_bytes("score.dat");
-  ASSERT_EQ(fisi(2), 0);
-  EXPECT_EQ(trickled, read_bytes("score.dat"));
+  EXPECT_EQ(read_bytes("score.dat"), encoded(want));
 }
 
-// Where "score.dat" cannot be replaced, the save says so as a file that
-// cannot be opened, and nothing on disk changes.
-TEST_F(ScoreFile, SaveOverAFolderFails) {
-  ASSERT_EQ(mkdir("score.dat", 0755), 0);
-  set_table(known_names, known_scores);
-  EXPECT_EQ(fisi(2), 1);
-  struct stat st;
-  ASSERT_EQ(stat("score.dat", &st), 0);
-  EXPECT_TRUE(S_ISDIR(st.st_mode));
-  EXPECT_FALSE(exists("score.dat.tmp"));
-  EXPECT_EQ(pct[0], 32767);
-}
-
-TEST_F(ScoreFile, SaveWithoutRoomForItsNewFileFails) {
-  Bytes old = old_file_and_new_table();
-  ASSERT_EQ(mkdir("score.dat.tmp", 0755), 0);
-  EXPECT_EQ(fisi(2), 1);
+// Under a file-size limit smaller than the table the write that crosses it
+// fails, and the program lives on to say so.
+TEST_F(ScoreFile, AFileSizeLimitFailsTheSave) {
+  old_file_and_an_entry();
+  Bytes old = read_bytes("score.dat");
+  int status = in_child([] {
+    struct rlimit lim = {100, 100};
+    if (::setrlimit(RLIMIT_FSIZE, &lim) != 0) return 99;
+    return fisi(2);
+  });
+  EXPECT_EQ(status, 1) << "-1: the child was ended by a signal";
   EXPECT_EQ(read_bytes("score.dat"), old);
+  EXPECT_EQ(files_in("."), std::vector<std::string>{"score.dat"});
+}
+
+// The folder as a listing: every name with what it is, its permissions,
+// owner, group, file number, time of change, link and contents.
+std::string listing(const std::string& d) {
+  std::string out;
+  for (const std::string& name : files_in(d)) {
+    std::string path = d + "/" + name;
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0) continue;
+    char line[200];
+    std::snprintf(line, sizeof line, "%s mode %o uid %u gid %u ino %lu mtime %ld.%09ld", name.c_str(),
+                  (unsigned)st.st_mode, (unsigned)st.st_uid, (unsigned)st.st_gid,
+                  (unsigned long)st.st_ino, (long)st.st_mtim.tv_sec, (long)st.st_mtim.tv_nsec);
+    out += line;
+    if (S_ISLNK(st.st_mode)) {
+      char to[256] = {0};
+      if (::readlink(path.c_str(), to, sizeof to - 1) > 0) out += std::string(" -> ") + to;
+    }
+    if (S_ISREG(st.st_mode)) {
+      Bytes b = read_bytes(path);
+      out += " bytes " + std::to_string(b.size()) + ":";
+      for (uint8_t x : b) out += " " + std::to_string(x);
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+// Saves refused: "score.dat" is something the save may not or cannot
+// replace. Nothing in the folder changes, not even a file's time.
+struct RefusedCase {
+  const char* what;
+  bool as_player;
+  void (*prepare)(const std::string& dir);   // the old file is in place
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.what; }
+
+class Refused : public ScoreFile, public ::testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(Refused, NothingChanges) {
+  const RefusedCase& c = GetParam();
+  if (c.as_player) REQUIRE_PLAYER();
+  Table want = old_file_and_an_entry();
+  c.prepare(dir.path());
+  std::string before = listing(".");
+  if (c.as_player) {
+    EXPECT_EQ(as_player([] { return fisi(2); }), 1);
+  } else {
+    EXPECT_EQ(fisi(2), 1);
+    EXPECT_EQ(memory_table(), want);
+  }
+  EXPECT_EQ(listing("."), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScoreFile, Refused,
+    ::testing::Values(
+        RefusedCase{"a_folder", false,
+                    [](const std::string&) {
+                      ::unlink("score.dat");
+                      ::mkdir("score.dat", 0755);
+                    }},
+        RefusedCase{"a_pipe", false,
+                    [](const std::string&) {
+                      ::unlink("score.dat");
+                      ::mkfifo("score.dat", 0666);
+                    }},
+        // The link is not followed to make a file where it points.
+        RefusedCase{"a_link_that_leads_nowhere", false,
+                    [](const std::string&) {
+                      ::rename("score.dat", "old.dat");
+                      ::symlink("moved.dat", "score.dat");
+                    }},
+        RefusedCase{"links_in_a_circle", false,
+                    [](const std::string&) {
+                      ::unlink("score.dat");
+                      ::symlink("other.dat", "score.dat");
+                      ::symlink("score.dat", "other.dat");
+                    }},
+        // The save reads the table first, to keep what another copy of the
+        // game wrote.
+        RefusedCase{"a_file_the_player_may_not_read", true,
+                    [](const std::string&) { ::chmod("score.dat", 0222); }},
+        // Replacing it by a new file would make it writable.
+        RefusedCase{"a_read_only_file", true,
+                    [](const std::string&) { ::chmod("score.dat", 0444); }},
+        RefusedCase{"a_read_only_file_in_a_read_only_folder", true,
+                    [](const std::string& d) {
+                      ::chmod("score.dat", 0444);
+                      ::chmod(d.c_str(), 0555);
+                    }},
+        RefusedCase{"a_link_to_a_read_only_file", true,
+                    [](const std::string&) {
+                      ::rename("score.dat", "table.dat");
+                      ::chmod("table.dat", 0444);
+                      ::symlink("table.dat", "score.dat");
+                    }}),
+    [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.what); });
+
+// Saves that keep what the file is: a link stays a link and its file gets
+// the table, permissions, owner and group stay, and where no new file can
+// be made beside it, or one would split its names, the file is written in
+// place.
+struct KeptCase {
+  const char* what;
+  bool as_player;
+  bool root_only;
+  // Sets up the old file (in place as "score.dat" in the test's folder, the
+  // current one) and gives the path of the file that must get the table.
+  std::string (*prepare)(const std::string& dir, const std::string& elsewhere);
+  bool in_place;      // the same file, written over
+  bool group_kept;
+  const char* also;   // another name that must show the table, or nullptr
+};
+
+void PrintTo(const KeptCase& c, std::ostream* os) { *os << c.what; }
+
+class Kept : public ScoreFile, public ::testing::WithParamInterface<KeptCase> {};
+
+TEST_P(Kept, TheFileStaysWhatItWas) {
+  const KeptCase& c = GetParam();
+  if (c.root_only && !is_root())
+    GTEST_SKIP() << "only root can give the player a file of a group the player is not in";
+  if (c.as_player) REQUIRE_PLAYER();
+  TempDir elsewhere(TempDir::stay, "elsewhere");
+  ::chmod(elsewhere.path().c_str(), 0777);
+  Table want = old_file_and_an_entry();
+  std::string target = c.prepare(dir.path(), elsewhere.path());
+  struct stat link_before, before;
+  ASSERT_EQ(::lstat("score.dat", &link_before), 0);
+  ASSERT_EQ(::stat(target.c_str(), &before), 0);
+  std::vector<std::string> here = files_in("."), there = files_in(elsewhere.path());
+  char link_to[256] = {0}, link_to_after[256] = {0};
+  if (S_ISLNK(link_before.st_mode)) {
+    ASSERT_GT(::readlink("score.dat", link_to, sizeof link_to - 1), 0);
+  }
+
+  if (c.as_player) {
+    ASSERT_EQ(as_player([] { return fisi(2); }), 0);
+  } else {
+    ASSERT_EQ(fisi(2), 0);
+    EXPECT_EQ(memory_table(), want);
+  }
+
+  EXPECT_EQ(read_bytes(target), encoded(want));
+  if (c.also) {
+    EXPECT_EQ(read_bytes(c.also), encoded(want));
+  }
+  struct stat link_after, after;
+  ASSERT_EQ(::lstat("score.dat", &link_after), 0);
+  ASSERT_EQ(::stat(target.c_str(), &after), 0);
+  EXPECT_EQ(link_after.st_mode & S_IFMT, link_before.st_mode & S_IFMT);
+  if (S_ISLNK(link_before.st_mode)) {
+    EXPECT_EQ(link_after.st_ino, link_before.st_ino) << "the link itself stays";
+    ASSERT_GT(::readlink("score.dat", link_to_after, sizeof link_to_after - 1), 0);
+    EXPECT_STREQ(link_to_after, link_to);
+  }
+  EXPECT_EQ(after.st_mode, before.st_mode);
+  EXPECT_EQ(after.st_uid, before.st_uid);
+  if (c.group_kept) {
+    EXPECT_EQ(after.st_gid, before.st_gid);
+  } else {
+    EXPECT_EQ(after.st_gid, test_player);
+  }
+  if (c.in_place) {
+    EXPECT_EQ(after.st_ino, before.st_ino);
+  } else {
+    EXPECT_NE(after.st_ino, before.st_ino) << "replaced whole, not written over";
+  }
+  EXPECT_EQ(files_in("."), here);
+  EXPECT_EQ(files_in(elsewhere.path()), there);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ScoreFile, Kept,
+    ::testing::Values(
+        KeptCase{"a_link_to_a_file_elsewhere", false, false,
+                 [](const std::string&, const std::string& e) {
+                   std::string t = e + "/table.dat";
+                   ::rename("score.dat", t.c_str());
+                   ::symlink(t.c_str(), "score.dat");
+                   return t;
+                 },
+                 false, true, nullptr},
+        KeptCase{"a_chain_of_links", false, false,
+                 [](const std::string&, const std::string& e) {
+                   std::string t = e + "/table.dat";
+                   ::rename("score.dat", t.c_str());
+                   ::symlink(t.c_str(), "middle.dat");
+                   ::symlink("middle.dat", "score.dat");
+                   return t;
+                 },
+                 false, true, nullptr},
+        KeptCase{"a_relative_link_into_a_subfolder", false, false,
+                 [](const std::string&, const std::string&) {
+                   ::mkdir("sub", 0755);
+                   ::rename("score.dat", "sub/table.dat");
+                   ::symlink("sub/table.dat", "score.dat");
+                   return std::string("sub/table.dat");
+                 },
+                 false, true, nullptr},
+        KeptCase{"permissions_owner_and_group", false, false,
+                 [](const std::string&, const std::string&) {
+                   ::chmod("score.dat", 0640);
+                   if (is_root()) {
+                     EXPECT_EQ(::chown("score.dat", test_player, test_player), 0);
+                   } else {
+                     // A group of the player's other than the one a new file gets.
+                     gid_t groups[64];
+                     int n = ::getgroups(64, groups);
+                     for (int k = 0; k < n; k++)
+                       if (groups[k] != ::getegid()) {
+                         EXPECT_EQ(::chown("score.dat", (uid_t)-1, groups[k]), 0);
+                         break;
+                       }
+                   }
+                   return std::string("score.dat");
+                 },
+                 false, true, nullptr},
+        // The player's file in a group the player is not in: the new file
+        // cannot have that group and gets the player's.
+        KeptCase{"a_group_the_player_is_not_in", true, true,
+                 [](const std::string&, const std::string&) {
+                   EXPECT_EQ(::chown("score.dat", test_player, 0), 0);
+                   ::chmod("score.dat", 0664);
+                   return std::string("score.dat");
+                 },
+                 false, false, nullptr},
+        KeptCase{"a_second_name", false, false,
+                 [](const std::string&, const std::string&) {
+                   ::link("score.dat", "second.dat");
+                   return std::string("score.dat");
+                 },
+                 true, true, "second.dat"},
+        KeptCase{"a_read_only_folder", true, false,
+                 [](const std::string& d, const std::string&) {
+                   give_to_player("score.dat");
+                   ::chmod("score.dat", 0644);
+                   ::chmod(d.c_str(), 0555);
+                   return std::string("score.dat");
+                 },
+                 true, true, nullptr},
+        // The link's folder is closed, the file's is not: the file is
+        // replaced in its own folder.
+        KeptCase{"a_link_from_a_read_only_folder", true, false,
+                 [](const std::string& d, const std::string& e) {
+                   std::string t = e + "/table.dat";
+                   ::rename("score.dat", t.c_str());
+                   give_to_player(t.c_str());
+                   ::symlink(t.c_str(), "score.dat");
+                   ::chmod(d.c_str(), 0555);
+                   return t;
+                 },
+                 false, true, nullptr}),
+    [](const ::testing::TestParamInfo<KeptCase>& i) { return std::string(i.param.what); });
+
+// ---- the save's own new file ----
+
+// The names the save is given for its new file, one after another; the
+// last one again when they run out.
+std::vector<std::string> planned;
+size_t planned_used = 0;
+void planned_suffix(char suffix[7]) {
+  const std::string& s = planned[planned_used < planned.size() ? planned_used : planned.size() - 1];
+  planned_used++;
+  std::snprintf(suffix, 7, "%s", s.c_str());
+}
+
+// Whatever stands under a name the new file might get, the save neither
+// writes through it nor takes it away.
+TEST_F(ScoreFile, ThingsPlantedUnderItsNamesAreLeftAlone) {
+  TempDir elsewhere(TempDir::stay, "victim");
+  std::string victim = elsewhere / "victim.dat";
+  write_bytes(victim, Bytes{'v', 'i', 'c', 't', 'i', 'm'});
+  Table want = old_file_and_an_entry();
+  ::symlink(victim.c_str(), ".score.dat.tmp-Linked");
+  ::symlink((elsewhere / "made.dat").c_str(), ".score.dat.tmp-Dangle");
+  ::mkdir(".score.dat.tmp-Folder", 0755);
+  ::mkfifo(".score.dat.tmp-Pipe00", 0666);
+  std::string planted = listing(".");
+  planned = {"Linked", "Dangle", "Folder", "Pipe00", "Free00"};
+  planned_used = 0;
+  posix_temp_suffix = planned_suffix;
+
+  ASSERT_EQ(fisi(2), 0);
+  EXPECT_EQ(planned_used, 5u) << "every planted name was tried and passed over";
+  EXPECT_EQ(read_bytes("score.dat"), encoded(want));
+  EXPECT_EQ(read_bytes(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
+  EXPECT_EQ(files_in(elsewhere.path()), std::vector<std::string>{"victim.dat"});
+  // The planted names as they were; score.dat is a new file.
+  ::unlink("score.dat");
+  std::string now = listing(".");
+  std::string planted_only = planted.substr(0, planted.find("score.dat mode"));
+  EXPECT_EQ(now, planted_only);
+
+  // With every name taken the save gives up and changes nothing.
+  write_bytes("score.dat", encoded(old_table));
+  ASSERT_EQ(fisi(1), 0);
+  enter("newcomer", 65);
+  planned = {"Linked"};
+  planned_used = 0;
+  std::string before = listing(".");
+  EXPECT_EQ(fisi(2), 1);
+  EXPECT_GE(planned_used, 10u);
+  EXPECT_EQ(listing("."), before);
+  EXPECT_EQ(read_bytes(victim), (Bytes{'v', 'i', 'c', 't', 'i', 'm'}));
+}
+
+// The new files of saves that were killed go when the game starts and when
+// it saves; nothing else does, whatever its name.
+TEST_F(ScoreFile, LeftoversOfKilledSavesGo) {
+  TempDir elsewhere(TempDir::stay, "victim");
+  std::string victim = elsewhere / "victim.dat";
+  write_bytes(victim, Bytes{'v'});
+  old_file_and_an_entry();
+  const std::vector<std::string> leftovers = {".score.dat.tmp-Ab3dE9", ".score.dat.tmp-000000",
+                                              ".score.dat.tmp-zzzzzz"};
+  for (const std::string& name : leftovers) write_bytes(name, Bytes(100, 0x40));
+  // Not ours: another length, another character, another file's, the old
+  // fixed name, and no plain file.
+  for (const char* name : {".score.dat.tmp-Ab3dE", ".score.dat.tmp-Ab3dE90",
+                           ".score.dat.tmp-Ab-dE9", ".table.dat.tmp-Ab3dE9", "score.dat.tmp-Ab3dE9",
+                           "score.dat.tmp"})
+    write_bytes(name, Bytes{'k'});
+  ::mkdir(".score.dat.tmp-Folder", 0755);
+  ::mkdir(".score.dat.tmp-Folder/inside", 0755);
+  ::symlink(victim.c_str(), ".score.dat.tmp-Linked");
+  std::vector<std::string> others = files_in(".");
+  for (const std::string& name : leftovers)
+    others.erase(std::find(others.begin(), others.end(), name));
+
+  ASSERT_EQ(fisi(1), 0);
+  EXPECT_EQ(files_in("."), others);
+  EXPECT_EQ(files_in(".score.dat.tmp-Folder"), std::vector<std::string>{"inside"});
+  EXPECT_EQ(read_bytes(victim), Bytes{'v'});
+
+  write_bytes(leftovers[0], Bytes(153, 0x40));
+  enter("newcomer", 65);
+  ASSERT_EQ(fisi(2), 0);
+  EXPECT_EQ(files_in("."), others);
+}
+
+// The new file goes beside the file it replaces, where the link leads, and
+// so are a killed save's leftovers removed there.
+TEST_F(ScoreFile, LeftoversGoBesideTheFileALinkLeadsTo) {
+  TempDir elsewhere(TempDir::stay, "target");
+  Table want = old_file_and_an_entry();
+  std::string t = elsewhere / "table.dat";
+  ::rename("score.dat", t.c_str());
+  ::symlink(t.c_str(), "score.dat");
+  write_bytes(elsewhere / ".table.dat.tmp-Killed", Bytes(10, 0x40));
+  write_bytes(".score.dat.tmp-Killed", Bytes(10, 0x40));   // no file of ours is named so here
+  ASSERT_EQ(fisi(2), 0);
+  EXPECT_EQ(read_bytes(t), encoded(want));
+  EXPECT_EQ(files_in(elsewhere.path()), std::vector<std::string>{"table.dat"});
+  EXPECT_EQ(files_in("."), (std::vector<std::string>{".score.dat.tmp-Killed", "score.dat"}));
 }
 
 // The table that comes with the game: ten names of ten characters, scores

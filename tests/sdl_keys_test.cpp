@@ -6,6 +6,7 @@
 #include <SDL_keycode.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/sdl_keys.h"
@@ -22,7 +23,8 @@ struct Case {
 
 // Keys that give a word whatever Num Lock says. The grey editing keys of
 // the enhanced keyboard read back with character 0xE0, the function keys
-// with character 0; F11 and F12 came later and got scan codes of their own.
+// with character 0; F12 came later and got a scan code of its own (F11,
+// its twin, belongs to the window: see below).
 const Case named_keys[] = {
     {"Enter", SDLK_RETURN, bios(0x1C, 0x0D)},
     {"keypad Enter", SDLK_KP_ENTER, bios(0xE0, 0x0D)},
@@ -49,7 +51,6 @@ const Case named_keys[] = {
     {"F8", SDLK_F8, bios(0x42, 0)},
     {"F9", SDLK_F9, bios(0x43, 0)},
     {"F10", SDLK_F10, bios(0x44, 0)},
-    {"F11", SDLK_F11, bios(0x85, 0)},
     {"F12", SDLK_F12, bios(0x86, 0)},
 };
 
@@ -133,7 +134,7 @@ TEST(SdlKeys, TypingKeysAreLeftToTextInput) {
   }
 }
 
-TEST(SdlKeys, AltEnterBelongsToTheWindow) {
+TEST(SdlKeys, AltEnterAndF11BelongToTheWindow) {
   const struct {
     const char* name;
     SDL_Keycode sym;
@@ -148,6 +149,11 @@ TEST(SdlKeys, AltEnterBelongsToTheWindow) {
       {"Ctrl+Enter", SDLK_RETURN, KMOD_LCTRL, false},
       {"Shift+keypad Enter", SDLK_KP_ENTER, KMOD_LSHIFT, false},
       {"Alt+Tab", SDLK_TAB, KMOD_LALT, false},
+      {"F11", SDLK_F11, KMOD_NONE, true},
+      {"Shift+F11", SDLK_F11, KMOD_LSHIFT, true},
+      {"Alt+F11", SDLK_F11, KMOD_LALT, true},
+      {"F12", SDLK_F12, KMOD_NONE, false},
+      {"F10", SDLK_F10, KMOD_NONE, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -159,6 +165,136 @@ TEST(SdlKeys, AltEnterBelongsToTheWindow) {
       EXPECT_EQ(word, SENTINEL);
     }
   }
+}
+
+// The letter keys of a US keyboard, row by row, each row's scan codes
+// counting up from its first key.
+struct Row {
+  const char* letters;
+  uint8_t first_scan;
+};
+const Row letter_rows[] = {{"qwertyuiop", 0x10}, {"asdfghjkl", 0x1E}, {"zxcvbnm", 0x2C}};
+
+struct Letter {
+  char c;
+  uint8_t scan;
+};
+
+std::vector<Letter> every_letter() {
+  std::vector<Letter> all;
+  for (const Row& r : letter_rows)
+    for (int i = 0; r.letters[i]; i++) all.push_back({r.letters[i], (uint8_t)(r.first_scan + i)});
+  return all;
+}
+
+struct ChordCase {
+  const char* name;
+  SDL_Keycode sym;
+  uint16_t mod;
+  SdlChord chord;
+  uint16_t word;  // when chord is not none
+};
+
+void check_chord(const ChordCase& c) {
+  SCOPED_TRACE(c.name);
+  uint16_t word = SENTINEL;
+  EXPECT_EQ(sdl_key_chord(c.sym, c.mod, &word), c.chord);
+  EXPECT_EQ(word, c.chord == SdlChord::none ? SENTINEL : c.word)
+      << std::hex << "got 0x" << word << ", want 0x" << c.word;
+  // A chord is never a plain key word as well: the key would count twice.
+  uint16_t plain = SENTINEL;
+  if (c.chord != SdlChord::none) {
+    EXPECT_FALSE(sdl_key_word(c.sym, c.mod, &plain));
+  }
+}
+
+// Alt with a letter: character 0 and the letter's scan code, so the main
+// loop beeps instead of running the letter's command; shift and the locks
+// change nothing, and Alt wins over Ctrl.
+TEST(SdlKeys, LeftAltWithALetterIsCharacterZeroAndTheScanCode) {
+  ASSERT_EQ(every_letter().size(), 26u);
+  for (uint16_t extra : {(uint16_t)KMOD_NONE, (uint16_t)KMOD_LSHIFT, (uint16_t)KMOD_CAPS,
+                         (uint16_t)KMOD_NUM, (uint16_t)KMOD_LCTRL}) {
+    for (const Letter& l : every_letter()) {
+      std::string name = std::string("left Alt+") + l.c + " mod " + std::to_string(extra);
+      check_chord({name.c_str(), (SDL_Keycode)l.c, (uint16_t)(KMOD_LALT | extra),
+                   SdlChord::alt_or_ctrl, bios(l.scan, 0)});
+    }
+  }
+}
+
+TEST(SdlKeys, CtrlWithALetterIsTheControlCharacter) {
+  for (uint16_t ctrl : {(uint16_t)KMOD_LCTRL, (uint16_t)KMOD_RCTRL,
+                        (uint16_t)(KMOD_LCTRL | KMOD_LSHIFT)}) {
+    for (const Letter& l : every_letter()) {
+      std::string name = std::string("Ctrl+") + l.c + " mod " + std::to_string(ctrl);
+      check_chord({name.c_str(), (SDL_Keycode)l.c, ctrl, SdlChord::alt_or_ctrl,
+                   bios(l.scan, (uint8_t)(l.c - 'a' + 1))});
+    }
+  }
+}
+
+TEST(SdlKeys, ChordsOfNote) {
+  const ChordCase cases[] = {
+      // The words by heart, against a slip in the rows above.
+      {"Alt+A", SDLK_a, KMOD_LALT, SdlChord::alt_or_ctrl, 0x1E00},
+      {"Alt+H", SDLK_h, KMOD_LALT, SdlChord::alt_or_ctrl, 0x2300},
+      {"Alt+Q", SDLK_q, KMOD_LALT, SdlChord::alt_or_ctrl, 0x1000},
+      {"Alt+M", SDLK_m, KMOD_LALT, SdlChord::alt_or_ctrl, 0x3200},
+      {"Ctrl+A", SDLK_a, KMOD_LCTRL, SdlChord::alt_or_ctrl, 0x1E01},
+      {"Ctrl+H is backspace's character", SDLK_h, KMOD_LCTRL, SdlChord::alt_or_ctrl, 0x2308},
+      {"Ctrl+M is Enter's character", SDLK_m, KMOD_LCTRL, SdlChord::alt_or_ctrl, 0x320D},
+      {"Ctrl+Z", SDLK_z, KMOD_LCTRL, SdlChord::alt_or_ctrl, 0x2C1A},
+      // The top row with Alt has codes above the keypad's.
+      {"Alt+1", SDLK_1, KMOD_LALT, SdlChord::alt_or_ctrl, 0x7800},
+      {"Alt+2", SDLK_2, KMOD_LALT, SdlChord::alt_or_ctrl, 0x7900},
+      {"Alt+5", SDLK_5, KMOD_LALT, SdlChord::alt_or_ctrl, 0x7C00},
+      {"Alt+9", SDLK_9, KMOD_LALT, SdlChord::alt_or_ctrl, 0x8000},
+      {"Alt+0", SDLK_0, KMOD_LALT, SdlChord::alt_or_ctrl, 0x8100},
+      {"Alt+-", SDLK_MINUS, KMOD_LALT, SdlChord::alt_or_ctrl, 0x8200},
+      {"Alt+=", SDLK_EQUALS, KMOD_LALT, SdlChord::alt_or_ctrl, 0x8300},
+      {"Alt+Shift+1", SDLK_1, KMOD_LALT | KMOD_LSHIFT, SdlChord::alt_or_ctrl, 0x7800},
+      // Right Alt may be AltGr: the same words, decided by the text.
+      {"right Alt+H", SDLK_h, KMOD_RALT, SdlChord::right_alt, 0x2300},
+      {"right Alt+7", SDLK_7, KMOD_RALT, SdlChord::right_alt, 0x7E00},
+      {"AltGr+8 is a bracket on many layouts", SDLK_8, KMOD_RALT, SdlChord::right_alt, 0x7F00},
+      {"AltGr as Windows sends it", SDLK_q, KMOD_LCTRL | KMOD_RALT, SdlChord::right_alt, 0x1000},
+      {"both Alts", SDLK_h, KMOD_LALT | KMOD_RALT, SdlChord::alt_or_ctrl, 0x2300},
+      // No chord: the text is typed, or there is none.
+      {"AltGr reported as such", SDLK_q, KMOD_MODE, SdlChord::none, 0},
+      {"AltGr with right Alt", SDLK_q, KMOD_MODE | KMOD_RALT, SdlChord::none, 0},
+      {"h", SDLK_h, KMOD_NONE, SdlChord::none, 0},
+      {"Shift+H", SDLK_h, KMOD_LSHIFT, SdlChord::none, 0},
+      {"Caps Lock h", SDLK_h, KMOD_CAPS, SdlChord::none, 0},
+      {"Ctrl+1", SDLK_1, KMOD_LCTRL, SdlChord::none, 0},
+      {"Alt+space", SDLK_SPACE, KMOD_LALT, SdlChord::none, 0},
+      {"Alt+comma", SDLK_COMMA, KMOD_LALT, SdlChord::none, 0},
+      {"right Alt+period", SDLK_PERIOD, KMOD_RALT, SdlChord::none, 0},
+      {"Alt+keypad 1", SDLK_KP_1, KMOD_LALT | KMOD_NUM, SdlChord::none, 0},
+      {"the Alt key itself", SDLK_LALT, KMOD_LALT, SdlChord::none, 0},
+  };
+  for (const ChordCase& c : cases) check_chord(c);
+}
+
+TEST(SdlKeys, RightAltIsAltOnlyWhenTheTextIsTheKeysOwn) {
+  const struct {
+    SDL_Keycode sym;
+    const char* text;
+    bool own;
+  } cases[] = {
+      {SDLK_h, "h", true},   {SDLK_h, "H", true},   {SDLK_a, "a", true},
+      {SDLK_z, "Z", true},   {SDLK_7, "7", true},   {SDLK_MINUS, "-", true},
+      {SDLK_EQUALS, "=", true},
+      // What AltGr types on other layouts.
+      {SDLK_q, "@", false},  {SDLK_7, "{", false},  {SDLK_e, "\xE2\x82\xAC", false},
+      {SDLK_a, "\xC3\xA6", false}, {SDLK_h, "g", false}, {SDLK_1, "!", false},
+      // Not one character, or not a chord key.
+      {SDLK_h, "", false},   {SDLK_h, "hh", false}, {SDLK_h, nullptr, false},
+      {SDLK_SPACE, " ", false}, {SDLK_PERIOD, ".", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(sdl_text_is_keys_own(c.sym, c.text), c.own)
+        << "key " << c.sym << " text " << (c.text ? c.text : "(null)");
 }
 
 }  // namespace

@@ -1,9 +1,97 @@
-// The mibo program: the game in a window.
+// The mibo program: the game in a window, its files in the player's own
+// data folder, its window settings from the options and the config file.
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "app/icon.h"
 #include "platform/backend.h"
+#include "platform/options.h"
 #include "platform/sdl_backend.h"
+#include "platform/settings.h"
+#include "platform/userfiles.h"
 #include "ui/main.h"
 
-int main() {
+#if !defined(MIBO_EXE_TO_DATA) || !defined(MIBO_BUILD_DIR) || !defined(MIBO_SOURCE_TABLE)
+#error "the build names the way to the shared data, the build folder and the source tree's table"
+#endif
+
+static void warn(const std::string& message) {
+  std::fprintf(stderr, "mibo: %s\n", message.c_str());
+}
+
+// The config file's settings with the options over them. The file is
+// written back only when an option changed what it holds, so a plain start
+// never touches it; a file that cannot be read or written costs the
+// settings, never the game.
+static WindowSettings window_settings_for(const CommandLine& cl, const std::string& home) {
+  WindowSettings from_file;
+  std::string path = config_file_path(std::getenv("XDG_CONFIG_HOME"), home.c_str());
+  if (path.empty()) {
+    if (apply_options(from_file, cl) != from_file)
+      warn("no home folder to keep the window settings in; they hold for this start only");
+    return apply_options(from_file, cl);
+  }
+  std::string text, error;
+  bool missing = false;
+  if (read_text_file(path, &text, &missing, &error)) {
+    std::vector<ConfigWarning> warnings;
+    from_file = parse_config(text, from_file, &warnings);
+    for (const ConfigWarning& w : warnings)
+      warn(path + ":" + std::to_string(w.line) + ": " + w.message + " (line ignored)");
+  } else if (!missing) {
+    warn(error);
+  }
+  WindowSettings s = apply_options(from_file, cl);
+  if (s != from_file && !save_text_file(path, format_config(s), &error)) warn(error);
+  return s;
+}
+
+// Makes and seeds the folder the game's files are read and written in,
+// before the window opens. When it cannot be had or seeded the game still
+// starts there, and finds no table, as it always has without one.
+static void prepare_data_folder(const std::string& dir) {
+  std::string error, used;
+  if (!make_folder(dir, &error)) {
+    warn("the data folder: " + error);
+    return;
+  }
+  std::vector<std::string> tables = table_candidates(program_file(), MIBO_EXE_TO_DATA,
+                                                     real_path(MIBO_BUILD_DIR), MIBO_SOURCE_TABLE);
+  switch (seed_data_folder(dir, tables, &used, &error)) {
+    case Seed::present:
+    case Seed::copied: break;
+    case Seed::no_table: warn("no Top 10 table to start " + dir + " with: " + error); break;
+    case Seed::failed: warn(error); break;
+  }
+}
+
+int main(int argc, char** argv) {
+  CommandLine cl;
+  std::string error;
+  if (!parse_command_line(argc, argv, &cl, &error)) {
+    std::fprintf(stderr, "mibo: %s\nTry 'mibo --help' for more information.\n", error.c_str());
+    return 2;
+  }
+  if (cl.action == CommandLine::help || cl.action == CommandLine::version) {
+    std::fputs((cl.action == CommandLine::help ? help_text() : version_text()).c_str(), stdout);
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+
+  std::string home = home_folder();
+  window_settings_use(window_settings_for(cl, home));
+  window_icon_use({mibo_icon_argb, mibo_icon_size});
+  std::string dir = cl.data_dir ? *cl.data_dir
+                                : data_folder_path(std::getenv("XDG_DATA_HOME"), home.c_str());
+  if (dir.empty()) {
+    // The current folder is no one's data folder: the game stays out of it.
+    warn("no home folder to keep the Top 10 in: set HOME, or name a folder with --data-dir");
+    return 1;
+  }
+  prepare_data_folder(dir);
+  files_folder(dir.c_str());
+
   platform_use(sdl_backend());
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.

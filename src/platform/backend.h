@@ -33,7 +33,11 @@ struct Backend {
   // they are the operating system's files, in the folder files_folder()
   // names.
   virtual int read_file(const char* name, unsigned char* buf, size_t cap, size_t* got);
-  virtual int save_file(const char* name, const unsigned char* data, size_t n);
+  // fn is a file_update_fn.
+  virtual int update_file(const char* name, size_t n,
+                          void (*fn)(void* ctx, const unsigned char* current, size_t got,
+                                     unsigned char* out),
+                          void* ctx);
 };
 
 void platform_use(Backend* b);

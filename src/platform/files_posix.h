@@ -5,9 +5,20 @@
 #include <sys/types.h>
 
 int posix_read_file(const char* name, unsigned char* buf, size_t cap, size_t* got);
-int posix_save_file(const char* name, const unsigned char* data, size_t n);
+// fn is a file_update_fn (files.h).
+int posix_update_file(const char* name, size_t n,
+                      void (*fn)(void* ctx, const unsigned char* current, size_t got,
+                                 unsigned char* out),
+                      void* ctx);
 
-// The save's writes go through this pointer (write(2) by default); a test
-// can put a writer in its place that fails or stops part way, as a full
-// disk or a killed program would.
+// The new contents of a file go first to a file of their own beside it,
+// ".NAME.tmp-XXXXXX", created afresh and never through a link; one left by
+// a save that was killed is removed by the next read or update of NAME.
+// The six characters (letters and digits) come from this function, random
+// by default; a test can put a sequence of its own in its place.
+extern void (*posix_temp_suffix)(char suffix[7]);
+
+// Every write of an update goes through this pointer (write(2) by
+// default); a test can put a writer in its place that fails or stops part
+// way, as a full disk or a killed program would.
 extern ssize_t (*posix_write)(int fd, const void* buf, size_t n);

@@ -267,7 +267,7 @@ const char* service_name(Service s) {
     case Service::getch: return "getch";
     case Service::speaker: return "speaker";
     case Service::file_read: return "file_read";
-    case Service::file_save: return "file_save";
+    case Service::file_update: return "file_update";
   }
   return "?";
 }
@@ -314,15 +314,24 @@ void recording_note_read(const char* name, int result, const unsigned char* buf,
   if (result == 0 && R.watch) R.watch(name, buf, got, false);
 }
 
-void recording_saved(const char* name, const unsigned char* data, size_t n, int result) {
+void recording_note_update(const char* name, int result, bool called, bool present,
+                           const unsigned char* current, size_t got, const unsigned char* out,
+                           size_t n) {
   if (!R.on) return;
-  uint8_t k = (uint8_t)Service::file_save;
+  uint8_t k = (uint8_t)Service::file_update;
   next_call(k);
   begin_entry(k);
   put_text(&R.body, name);
-  put_varint(&R.body, (uint64_t)(result < 0 ? 1 : result));
+  put_varint(&R.body, result == 0 ? 0 : 1);
+  if (got > MAX_FILE) got = 0;
+  uint64_t state = !called ? 0 : !present ? 1 : 2;
+  put_varint(&R.body, state);
+  if (state == 2) {
+    put_varint(&R.body, got);
+    R.body.insert(R.body.end(), current, current + got);
+  }
   end_service_entry();
-  if (result == 0 && R.watch) R.watch(name, data, n, true);
+  if (result == 0 && called && R.watch) R.watch(name, out, n, true);
 }
 
 void replay_take(Service s, int64_t* v) {
@@ -359,20 +368,29 @@ int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* g
   return result;
 }
 
-int replay_save(const char* name, const unsigned char* data, size_t n) {
-  const RecordedEntry* e = replay_call((uint8_t)Service::file_save);
-  if (!e) diverge_at(P.calls, "another service", std::string("saves the file ") + name);
+int replay_take_update(const char* name, size_t n,
+                       void (*fn)(void*, const unsigned char*, size_t, unsigned char*),
+                       void* ctx) {
+  const RecordedEntry* e = replay_call((uint8_t)Service::file_update);
+  if (!e) diverge_at(P.calls, "another service", std::string("updates the file ") + name);
   if (e->name != name)
-    diverge_at(P.calls, "a save of " + e->name, std::string("saves ") + name);
+    diverge_at(P.calls, "an update of " + e->name, std::string("updates ") + name);
   int result = (int)e->v[0];
   replay_checks();
+  if (e->v[1] == 0) return result;
+  std::vector<unsigned char> out(n);
+  const unsigned char* current = e->v[1] == 2 ? e->data.data() : nullptr;
+  static const unsigned char none = 0;
+  if (e->v[1] == 2 && e->data.empty()) current = &none;
+  fn(ctx, current, e->data.size() < n ? e->data.size() : n, out.data());
   // The replayed game's file goes to the scratch folder only; the name is
   // the recording's own and may not lead out of it.
-  if (!P.save_folder.empty() && std::strchr(name, '/') == nullptr && name[0] != '.' && name[0]) {
+  if (result == 0 && !P.save_folder.empty() && std::strchr(name, '/') == nullptr &&
+      name[0] != '.' && name[0]) {
     std::string path = P.save_folder + "/" + name;
     std::string temp = path + ".tmp";
     FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(data, 1, n, f) == n;
+    bool ok = f && std::fwrite(out.data(), 1, n, f) == n;
     if (f && std::fclose(f) != 0) ok = false;
     if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
       std::fprintf(stderr, "cannot write the replay's %s\n", path.c_str());
@@ -441,7 +459,7 @@ static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<Recorde
       }
       continue;
     }
-    if (k > (uint8_t)Service::file_save) return r.fail("an entry is of no known kind");
+    if (k > (uint8_t)Service::file_update) return r.fail("an entry is of no known kind");
     if (e.seq <= last_service) return r.fail("two entries are for the same call");
     last_service = e.seq;
     int64_t* p = prev[k];
@@ -454,14 +472,15 @@ static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<Recorde
         if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
       if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
         return r.fail("a mouse answer is out of range");
-    } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_save) {
+    } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
       e.name = r.text();
       p[0] = (int64_t)r.varint();
-      if (p[0] < 0 || p[0] > (k == (uint8_t)Service::file_read ? 1 : 2))
-        return r.fail("a file result is out of range");
-      if (k == (uint8_t)Service::file_read) {
+      if (p[0] < 0 || p[0] > 1) return r.fail("a file result is out of range");
+      p[1] = k == (uint8_t)Service::file_read ? 2 : (int64_t)r.varint();
+      if (p[1] < 0 || p[1] > 2) return r.fail("a file update is malformed");
+      if (p[1] == 2) {
         uint64_t n = r.varint();
-        if (n > MAX_FILE) return r.fail("a file read is too long");
+        if (n > MAX_FILE) return r.fail("a file's contents are too long");
         const unsigned char* b;
         if (!r.bytes((size_t)n, &b)) break;
         e.data.assign(b, b + n);

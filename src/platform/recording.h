@@ -27,7 +27,7 @@ enum class Service : uint8_t {
   getch = 10,
   speaker = 11,
   file_read = 12,
-  file_save = 13,
+  file_update = 13,
 };
 const char* service_name(Service s);
 
@@ -43,13 +43,20 @@ bool replay_active(void);
 // For the speaker, take() compares v (the tone asked for) with the record.
 void recording_note(Service s, const int64_t* v);
 void replay_take(Service s, int64_t* v);
-// Files: the bytes read (result 0 or 1) and the result of a save.
+// Files: the bytes read (result 0 or 1); an update's result and what it
+// found in the file (called: whether it got as far as reading it; present:
+// whether there was a file), and the n bytes it made of them.
 void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got);
 int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* got);
-// A save while replaying: written to the scratch folder (if any), never to
-// the data folder; returns the recorded result.
-int replay_save(const char* name, const unsigned char* data, size_t n);
-void recording_saved(const char* name, const unsigned char* data, size_t n, int result);
+void recording_note_update(const char* name, int result, bool called, bool present,
+                           const unsigned char* current, size_t got, const unsigned char* out,
+                           size_t n);
+// An update while replaying: fn makes the new contents of what the recorded
+// update found; they go to the scratch folder (if any), never to the data
+// folder. Returns the recorded result.
+int replay_take_update(const char* name, size_t n, void (*fn)(void*, const unsigned char*, size_t,
+                                                              unsigned char*),
+                       void* ctx);
 
 // Player input while replaying: Esc, a closed window or a quit signal end
 // the replay; everything else is ignored.
@@ -68,10 +75,11 @@ struct RecordingHeader {
 struct RecordedEntry {
   uint64_t seq = 0;          // the call's number, from 1
   uint8_t kind = 0;          // a Service, or CHECK / END below
-  int64_t v[3] = {0, 0, 0};
+  int64_t v[3] = {0, 0, 0};  // files: v[0] the result; file_update: v[1] 0 not
+                             // read, 1 no file, 2 the file's bytes in data
   uint8_t mask = 7;          // mouse_read: which of v changed
-  std::string name;          // file_read, file_save
-  std::vector<unsigned char> data;  // file_read
+  std::string name;          // file_read, file_update
+  std::vector<unsigned char> data;  // file_read; file_update: what it found
 };
 const uint8_t ENTRY_CHECK = 0;
 const uint8_t ENTRY_END = 15;

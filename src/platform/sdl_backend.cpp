@@ -19,11 +19,13 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/button_taps.h"
 #include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/sdl_keys.h"
+#include "platform/settings.h"
 
 namespace {
 
@@ -32,7 +34,6 @@ const int IDLE_POLLS = 50;           // empty polls before the polls start dozin
 const uint64_t PUMP_EVERY_US = 8000; // a dozing game looks at its events this often (twice
                                      // as long apart once idle for a second)
 const uint64_t DEEP_IDLE_US = 1000000; // a second without input: doze 2 ms at a time
-const uint64_t MIN_CLICK_US = 40000; // a press the game has seen lasts this long at least
 const int AUDIO_RATE = 48000;
 const int16_t AUDIO_LEVEL = 3000;
 
@@ -59,6 +60,7 @@ const char* const arrow[] = {
 const int ARROW_ROWS = (int)(sizeof arrow / sizeof arrow[0]);
 
 std::atomic<int> tone_hz{0};
+std::atomic<int> audio_level{AUDIO_LEVEL};   // the player's volume applied
 
 // The speaker: a square wave at the current tone, silence between tones.
 void SDLCALL audio_fill(void*, Uint8* stream, int len) {
@@ -66,14 +68,15 @@ void SDLCALL audio_fill(void*, Uint8* stream, int len) {
   int16_t* out = (int16_t*)stream;
   int n = len / (int)sizeof(int16_t);
   int hz = tone_hz.load(std::memory_order_relaxed);
-  if (hz <= 0) {
+  int16_t level = (int16_t)audio_level.load(std::memory_order_relaxed);
+  if (hz <= 0 || level == 0) {
     std::memset(stream, 0, (size_t)len);
     phase = 0;
     return;
   }
   double step = (double)hz / AUDIO_RATE;
   for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? AUDIO_LEVEL : (int16_t)-AUDIO_LEVEL;
+    out[i] = phase < 0.5 ? level : (int16_t)-level;
     phase += step;
     if (phase >= 1) phase -= 1;
   }
@@ -92,15 +95,15 @@ struct Window : Backend {
   uint64_t last_present_us = 0;
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
+  // The game's pointer is drawn only while the mouse is over the window:
+  // left at the edge it would look like a second, stuck pointer.
+  bool mouse_inside = true;
   int idle_polls = 0;
   uint64_t last_event_us = 0;
   uint64_t last_pump_us = 0;
 
-  // The mouse buttons as the system reports them, and the releases held
-  // back so that the game sees even the quickest click.
-  int buttons = 0;
-  int held_release = 0;
-  uint64_t first_seen_us[3] = {0, 0, 0};
+  // The mouse buttons, with the quick taps the game's reads still owe.
+  ButtonTaps buttons;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -128,20 +131,24 @@ struct Window : Backend {
     if (window) return true;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SIGINT and SIGTERM are the platform's quit requests already
+    // (platform_catch_quit_signals); SDL's own handlers would count them twice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (!init_video()) {
       shut();
       *err = error;
       return false;
     }
-    int scale = 1;
-    SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      // Leave room for the window's frame and title bar.
-      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
-    }
+    const WindowSettings& ws = window_settings();
+    int scale = ws.scale > 0 ? ws.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
-                              SCREEN_H * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                              SCREEN_H * scale, flags);
     if (!window) return fail(err);
+    // Smaller, the picture could only be shrunk by a broken factor.
+    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
+    set_icon();
     renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
     if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!renderer) return fail(err);
@@ -156,6 +163,39 @@ struct Window : Backend {
     picture_changed = true;
     present();
     return true;
+  }
+
+  // The largest whole factor of the picture that fits the desktop's usable
+  // area (the screen less panels and docks), with room left for the
+  // window's frame and title bar; 1 when the display says nothing.
+  static int fitting_scale() {
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
+    }
+    return scale;
+  }
+
+  void set_icon() {
+    const WindowIcon& icon = window_icon();
+    if (icon.argb == nullptr || icon.size <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        (void*)icon.argb, icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  // The mouse came back over the window: the game's pointer reappears where
+  // it entered, not where it left.
+  void mouse_entered() {
+    mouse_inside = true;
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    float lx, ly;
+    SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+    input_mouse_at((int)lx, (int)ly);
   }
 
   // SDL would fall back on its drivers that draw nowhere when there is no
@@ -223,6 +263,7 @@ struct Window : Backend {
       SDL_QuitSubSystem(SDL_INIT_AUDIO);
       return;
     }
+    audio_level.store(AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max);
     SDL_PauseAudioDevice(audio, 0);
   }
 
@@ -247,41 +288,36 @@ struct Window : Backend {
 
   void close_screen() override { shut(); }
 
-  // The player closed the window: the game ends here, as cleanly as Quit
-  // would leave the machine.
-  [[noreturn]] void closed() {
-    tone_hz.store(0);
-    shut();
-    std::fflush(stdout);
-    std::exit(0);
-  }
+  // The player closed the window (or the system asked the program to
+  // end): the game quits at its next poll as its Quit command does, so a
+  // score that beats the tenth still gets its name; a second close during
+  // the name entry keeps the name as typed. The window stays until then.
+  void closed() { input_quit_request(); }
 
   void button(int bit, bool down, int x, int y) {
     input_mouse_at(x, y);
-    if (down) {
-      buttons |= bit;
-      held_release &= ~bit;
-      first_seen_us[bit == 1 ? 0 : bit == 2 ? 1 : 2] = 0;
-    } else if (buttons & bit) {
-      held_release |= bit;
-    }
-    release_due();
+    if (down)
+      buttons.press(bit);
+    else
+      buttons.release(bit);
+    input_buttons(buttons.down());
   }
 
-  // Lets go of the buttons whose press the game has had time to see.
-  void release_due() {
-    uint64_t now = now_us();
-    for (int k = 0; k < 3; k++) {
-      int bit = 1 << k;
-      if ((held_release & bit) && first_seen_us[k] != 0 && now - first_seen_us[k] >= MIN_CLICK_US) {
-        buttons &= ~bit;
-        held_release &= ~bit;
-      }
-    }
-    input_buttons(buttons);
+  // The last key-down, while the text SDL sends right after it may still
+  // come: an Alt or Ctrl chord's text is not typed, and a right-Alt one's
+  // tells Alt from AltGr (see sdl_key_chord).
+  SdlChord chord = SdlChord::none;
+  SDL_Keycode chord_sym = SDLK_UNKNOWN;
+  uint16_t chord_word = 0;
+
+  // The last key-down's text did not come: a right-Alt chord was Alt.
+  void settle_chord() {
+    if (chord == SdlChord::right_alt) input_key(chord_word);
+    chord = SdlChord::none;
   }
 
   void key_down(const SDL_KeyboardEvent& k) {
+    settle_chord();
     if (sdl_key_toggles_fullscreen(k.keysym.sym, k.keysym.mod)) {
       if (!k.repeat) {
         bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -291,10 +327,24 @@ struct Window : Backend {
       return;
     }
     uint16_t word;
-    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) input_key(word);
+    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) {
+      input_key(word);
+      return;
+    }
+    chord = sdl_key_chord(k.keysym.sym, k.keysym.mod, &word);
+    chord_sym = k.keysym.sym;
+    chord_word = word;
+    if (chord == SdlChord::alt_or_ctrl) input_key(word);
   }
 
   void text(const char* utf8) {
+    SdlChord of = chord;
+    chord = SdlChord::none;
+    if (of == SdlChord::alt_or_ctrl) return;
+    if (of == SdlChord::right_alt && sdl_text_is_keys_own(chord_sym, utf8)) {
+      input_key(chord_word);
+      return;
+    }
     std::vector<uint32_t> cps;
     if (!utf8_decode(utf8, &cps)) return;
     for (uint32_t cp : cps) {
@@ -306,9 +356,13 @@ struct Window : Backend {
   void handle(const SDL_Event& e) {
     switch (e.type) {
       case SDL_QUIT:
+        // SDL follows the close of its last window with this event; the
+        // close itself is not counted, or one close would be two requests.
         closed();
+        break;
       case SDL_WINDOWEVENT:
-        if (e.window.event == SDL_WINDOWEVENT_CLOSE) closed();
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse_inside = false;
+        if (e.window.event == SDL_WINDOWEVENT_ENTER) mouse_entered();
         picture_changed = true;
         break;
       case SDL_MOUSEMOTION:
@@ -346,12 +400,18 @@ struct Window : Backend {
       handle(e);
       any = true;
     }
+    // SDL queues a key's text together with its key-down: with the queue
+    // empty, a right-Alt chord that got none was Alt. The other chords
+    // wait for their text until the next key-down.
+    if (chord == SdlChord::right_alt) settle_chord();
     if (any) last_event_us = now_us();
     return any;
   }
 
+  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+
   bool pointer_moved() const {
-    bool vis = pointer_visible();
+    bool vis = pointer_shown();
     return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
   }
 
@@ -381,7 +441,7 @@ struct Window : Backend {
       const uint8_t* src = fb + y * SCREEN_W;
       for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
     }
-    shown_pointer = pointer_visible();
+    shown_pointer = pointer_shown();
     shown_x = pointer_x();
     shown_y = pointer_y();
     if (shown_pointer) {
@@ -425,13 +485,10 @@ struct Window : Backend {
     } else {
       busy = pump();
     }
-    if (kind == PollKind::mouse) {
-      // The read that follows sees the buttons as they stand now.
-      uint64_t now = now_us();
-      for (int k = 0; k < 3; k++)
-        if ((buttons & (1 << k)) && first_seen_us[k] == 0) first_seen_us[k] = now ? now : 1;
-      if (held_release) release_due();
-    }
+    if (kind == PollKind::mouse)
+      input_buttons(buttons.read());
+    else if (kind == PollKind::clock)
+      buttons.clock_read();
     if (present_if_due()) busy = true;
     if (busy)
       idle_polls = 0;
@@ -440,6 +497,11 @@ struct Window : Backend {
   }
 
   void wait_until_us(uint64_t t) override {
+    wait_for(t);
+    buttons.waited();
+  }
+
+  void wait_for(uint64_t t) {
     for (;;) {
       uint64_t now = now_us();
       if (now >= t) return;
@@ -448,7 +510,6 @@ struct Window : Backend {
         continue;
       }
       pump();
-      if (held_release) release_due();
       present_if_due();
       now = now_us();
       if (now >= t) return;

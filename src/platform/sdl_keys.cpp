@@ -21,7 +21,7 @@ static const KeyWord named[] = {
     {SDLK_F1, 0x3B00},        {SDLK_F2, 0x3C00},        {SDLK_F3, 0x3D00},
     {SDLK_F4, 0x3E00},        {SDLK_F5, 0x3F00},        {SDLK_F6, 0x4000},
     {SDLK_F7, 0x4100},        {SDLK_F8, 0x4200},        {SDLK_F9, 0x4300},
-    {SDLK_F10, 0x4400},       {SDLK_F11, 0x8500},       {SDLK_F12, 0x8600},
+    {SDLK_F10, 0x4400},       {SDLK_F12, 0x8600},
 };
 
 // The numeric pad with Num Lock off: its editing keys with character 0,
@@ -45,6 +45,7 @@ static bool look_up(const KeyWord (&table)[N], SDL_Keycode sym, uint16_t* word) 
 }
 
 bool sdl_key_toggles_fullscreen(SDL_Keycode sym, uint16_t mod) {
+  if (sym == SDLK_F11) return true;
   return (sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (mod & KMOD_ALT);
 }
 
@@ -52,4 +53,49 @@ bool sdl_key_word(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
   if (sdl_key_toggles_fullscreen(sym, mod)) return false;
   if (look_up(named, sym, word)) return true;
   return !(mod & KMOD_NUM) && look_up(pad_unlocked, sym, word);
+}
+
+static bool is_letter(SDL_Keycode sym) { return sym >= SDLK_a && sym <= SDLK_z; }
+
+// The top row with Alt: codes of its own, from 0x78 for 1 to 0x83 for =.
+static bool top_row_alt_scan(SDL_Keycode sym, uint8_t* scan) {
+  static const SDL_Keycode row[] = {SDLK_1, SDLK_2, SDLK_3, SDLK_4, SDLK_5,     SDLK_6,
+                                    SDLK_7, SDLK_8, SDLK_9, SDLK_0, SDLK_MINUS, SDLK_EQUALS};
+  for (size_t i = 0; i < sizeof row / sizeof row[0]; i++)
+    if (row[i] == sym) {
+      *scan = (uint8_t)(0x78 + i);
+      return true;
+    }
+  return false;
+}
+
+// A letter's scan code is where the US layout has it.
+static uint16_t letter_scan_word(SDL_Keycode sym) { return (uint16_t)(key_of_char((uint8_t)sym) & 0xFF00); }
+
+SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
+  if (mod & KMOD_MODE) return SdlChord::none;
+  bool left_alt = (mod & KMOD_LALT) != 0, right_alt = (mod & KMOD_RALT) != 0;
+  if (left_alt || right_alt) {
+    uint8_t scan;
+    if (is_letter(sym))
+      *word = letter_scan_word(sym);
+    else if (top_row_alt_scan(sym, &scan))
+      *word = (uint16_t)(scan << 8);
+    else
+      return SdlChord::none;
+    return left_alt ? SdlChord::alt_or_ctrl : SdlChord::right_alt;
+  }
+  if ((mod & KMOD_CTRL) && is_letter(sym)) {
+    *word = (uint16_t)(letter_scan_word(sym) | (sym & 0x1F));
+    return SdlChord::alt_or_ctrl;
+  }
+  return SdlChord::none;
+}
+
+bool sdl_text_is_keys_own(SDL_Keycode sym, const char* utf8) {
+  if (utf8 == nullptr || utf8[0] == 0 || utf8[1] != 0) return false;
+  SDL_Keycode c = (unsigned char)utf8[0];
+  uint8_t scan;
+  if (is_letter(sym)) return c == sym || c == sym - 'a' + 'A';
+  return top_row_alt_scan(sym, &scan) && c == sym;
 }

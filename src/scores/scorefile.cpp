@@ -1,11 +1,7 @@
-// The Top 10 file "score.dat": a 3-byte signature and ten entries of a
-// 10-character name ("%10s") and a 5-digit score ("%5d"), 153 bytes in all.
-// Every byte after the signature is stored shifted left by one bit, so the
-// file does not read as plain text.
+// The Top 10 file "score.dat" (the bytes are in scorecodec): loading it
+// into nume and pct, saving them, and the error window.
 #include "scores/scorefile.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "clock/switches.h"
@@ -14,59 +10,67 @@
 #include "platform/dos.h"
 #include "platform/files.h"
 #include "platform/graphics.h"
+#include "scores/scorecodec.h"
 #include "state/globals.h"
 
-enum { FILE_SIZE = 153, ENTRY_SIZE = 15 };
-static const unsigned char signature[3] = {0xE1, 0xE2, 0xE3};
 static const char file_name[] = "score.dat";
 
+// The table as this program last read or wrote it. Whatever the table in
+// memory holds beyond it was entered here since, and is what a save adds to
+// the table on disk, which another copy of the game may have changed
+// meanwhile.
+static ScoreTable base;
+static bool have_base = false;
+
+static void table_from_memory(ScoreTable* t) {
+  std::memcpy(t->names, nume, sizeof t->names);
+  std::memcpy(t->scores, pct, sizeof t->scores);
+}
+
+static void table_to_memory(const ScoreTable& t) {
+  std::memcpy(nume, t.names, sizeof nume);
+  std::memcpy(pct, t.scores, sizeof pct);
+}
+
 static int load(void) {
-  unsigned char data[FILE_SIZE];
+  unsigned char data[SCORE_FILE_SIZE];
   size_t got = 0;
   if (file_read(file_name, data, sizeof data, &got) != 0) return 1;
-  for (int k = 0; k < 3; k++)
-    if (k >= (int)got || data[k] != signature[k]) return 2;
-  // One stored character read back. Past the end of the file the
-  // end-of-file value -1 stays -1 when shifted, so a short file gives 0xFF
-  // characters.
-  size_t at = 3;
-  auto shifted = [&]() -> int { return at < got ? data[at++] >> 1 : -1; };
-  for (int k = 0; k < 10; k++) {
-    for (int n = 0; n < 10; n++) nume[k][n] = (char)shifted();
-    nume[k][10] = 0;
-    char digits[6];
-    for (int n = 0; n < 5; n++) digits[n] = (char)shifted();
-    digits[5] = 0;
-    pct[k] = (int16_t)std::atoi(digits);
-  }
+  ScoreTable t;
+  if (score_decode(data, got, t.names, t.scores) != 0) return 2;
+  table_to_memory(t);
+  base = t;
+  have_base = true;
   return 0;
 }
 
-// The 153 bytes of the table, shifted as they are stored.
-static void build(unsigned char* out) {
-  std::memcpy(out, signature, 3);
-  for (int k = 0; k < 10; k++) {
-    // A name is at most 10 characters and a score at most 5 digits; a value
-    // that would not fit its field is cut to it, so that an entry stays 15
-    // bytes and the file 153.
-    char name[11];
-    std::memcpy(name, nume[k], 10);
-    name[10] = 0;
-    char field[32];
-    std::snprintf(field, sizeof field, "%10s", name);
-    std::memcpy(out + 3 + ENTRY_SIZE * k, field, 10);
-    std::snprintf(field, sizeof field, "%5d", pct[k]);
-    std::memcpy(out + 13 + ENTRY_SIZE * k, field, 5);
-  }
-  for (int n = 3; n < FILE_SIZE; n++) out[n] = (unsigned char)(out[n] << 1);
+struct Save {
+  ScoreTable mine;     // the table in memory
+  ScoreTable merged;   // what goes to disk
+};
+
+// Runs while the platform holds the file: `current` is the file as it is
+// now. A file that is gone or holds no table is replaced by the table in
+// memory, which is all this program knows.
+static void merge_with_disk(void* ctx, const unsigned char* current, size_t got,
+                            unsigned char* out) {
+  Save* s = static_cast<Save*>(ctx);
+  s->merged = s->mine;
+  if (current != nullptr && score_decode(current, got, s->merged.names, s->merged.scores) == 0)
+    score_merge(have_base ? &base : nullptr, s->mine, &s->merged);
+  score_encode(s->merged.names, s->merged.scores, out);
 }
 
-// A failed save is reported, the table stays in memory, and the next
-// successful save writes it.
+// A save that fails leaves the file as it was and the table in memory; the
+// next save that works adds what this one would have.
 static int save(void) {
-  unsigned char data[FILE_SIZE];
-  build(data);
-  return file_save(file_name, data, FILE_SIZE);
+  Save s;
+  table_from_memory(&s.mine);
+  if (file_update(file_name, SCORE_FILE_SIZE, merge_with_disk, &s) != 0) return 1;
+  table_to_memory(s.merged);
+  base = s.merged;
+  have_base = true;
+  return 0;
 }
 
 int fisi(int16_t p) {

@@ -1,16 +1,21 @@
 #!/usr/bin/env bash
 # The window program on a virtual X display: the screen appears scaled in
-# its window, a click reaches the game, "q" ends it with status 0, and with
-# no display at all it says so on the console and ends with status 1.
+# its window, a click reaches the game, a quick tap counts while the game
+# polls and is lost during its waits (the input the headless test replays
+# too), Alt+H is not H, "q" ends it with status 0, closing the window quits
+# through the name entry of a qualifying score (a second close keeps the
+# name as typed), and with no display at all it says so on the console and
+# ends with status 1.
 #
-#   tests/window/run.sh MIBO_BINARY OUTDIR
+#   tests/window/run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY
 #
 # Needs Xvfb (xvfb), xdotool, xwd (x11-apps), xwininfo (x11-utils) and
 # convert (imagemagick). The screenshots are left in OUTDIR.
 set -u
 
 mibo=${1:?usage: run.sh MIBO_BINARY OUTDIR}
-out=${2:?usage: run.sh MIBO_BINARY OUTDIR}
+out=${2:?usage: run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY}
+script_runner=${3:?usage: run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY}
 here=$(cd "$(dirname "$0")" && pwd)
 score="$here/../../data/score.dat"
 case $mibo in /*) ;; *) mibo="$PWD/$mibo" ;; esac
@@ -25,6 +30,7 @@ for tool in Xvfb xdotool xwd xwininfo convert od; do
   command -v "$tool" >/dev/null || die "$tool is missing (packages: xvfb xdotool x11-apps x11-utils imagemagick)"
 done
 [ -x "$mibo" ] || die "no program at $mibo"
+[ -x "$script_runner" ] || die "no mibo-script at $script_runner"
 [ -f "$score" ] || die "the shipped score table $score is missing"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
@@ -36,20 +42,45 @@ start_xvfb 91 160 "$work/xvfb.log" ||
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 
+# The game's files in a folder of the test's own, the player's home as
+# well: the program writes nothing outside them.
+mkdir "$work/home"
+export HOME="$work/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+
+# Starts the program on data folder $1 (its score.dat ready) and waits for
+# its window: sets mibo_pid and window.
+start_mibo() {
+  (cd "$1" && exec "$mibo" --data-dir "$1" </dev/null >"$work/stdout" 2>"$work/stderr") &
+  mibo_pid=$!
+  local info=
+  for _ in $(seq 100); do
+    info=$(xwininfo -name MIBO 2>/dev/null) && break
+    info=
+    kill -0 "$mibo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$info" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
+  window=$(xdotool search --name '^MIBO$' | head -1)
+}
+
+# Waits up to 10 s for the program to end: sets status, empty if it did not.
+await_end() {
+  status=
+  for _ in $(seq 100); do
+    if ! kill -0 "$mibo_pid" 2>/dev/null; then
+      wait "$mibo_pid"
+      status=$?
+      mibo_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
+
 mkdir "$work/run"
 cp "$score" "$work/run/score.dat"
-(cd "$work/run" && exec "$mibo" </dev/null >"$work/stdout" 2>"$work/stderr") &
-mibo_pid=$!
-
-# The window, once it is mapped.
-geometry=
-for _ in $(seq 100); do
-  info=$(xwininfo -name MIBO 2>/dev/null) && { geometry=$info; break; }
-  kill -0 "$mibo_pid" 2>/dev/null || break
-  sleep 0.1
-done
-[ -n "$geometry" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
-window=$(xdotool search --name '^MIBO$' | head -1)
+start_mibo "$work/run"
 
 # Where the picture lies: it fills the window by a whole factor, centred.
 measure() {
@@ -129,27 +160,130 @@ after=$(region "$out/after_sound_click.png" 33 306 49 322)
 expect_pixel "$out/after_sound_click.png" 308 439 ffffff "the pointer's white inside"
 expect_pixel "$out/after_sound_click.png" 307 436 $black "the pointer's black tip"
 
+# Replays a mibo-script file of move, down, up, wait and shot lines with
+# xdotool, in one xdotool run from one shot to the next, so that its own
+# start-up does not stretch the waits; the shots go to $out.
+replay() {
+  local chain=() word arg rest
+  while read -r word arg rest; do
+    case $word in
+      '' | '#'*) ;;
+      move) chain+=(mousemove --window "$window" $((ox + arg * scale + scale / 2))
+                    $((oy + ${rest%% *} * scale + scale / 2))) ;;
+      down) chain+=(mousedown 1) ;;
+      up) chain+=(mouseup 1) ;;
+      wait) chain+=(sleep "$(printf '%d.%03d' $((arg / 1000)) $((arg % 1000)))") ;;
+      shot)
+        [ ${#chain[@]} -eq 0 ] || xdotool "${chain[@]}"
+        chain=()
+        shot "$out/$arg" ;;
+      *) die "replay: $word is not a line the window test can play" ;;
+    esac
+  done <"$1"
+  [ ${#chain[@]} -eq 0 ] || xdotool "${chain[@]}"
+}
+
+# Quick taps on Sound: one while the main loop polls turns the sound over,
+# one made during the 500 ms wait of that command is lost, one after it
+# turns the sound back.
+replay "$here/sound_taps.txt"
+note_before=$(region "$out/taps_before.png" 33 306 49 322)
+note_after_wait=$(region "$out/taps_after_wait.png" 33 306 49 322)
+note_after_poll=$(region "$out/taps_after_poll.png" 33 306 49 322)
+[ "$note_after_wait" != "$note_before" ] ||
+  fail "Sound was not turned over once by a tap and a tap during its wait"
+[ "$note_after_poll" = "$note_before" ] ||
+  fail "a quick tap on Sound while the main loop polls did not count"
+# The headless machine, given the same input after the same start (the
+# settling time and the one click on Sound above), shows the same note at
+# every shot.
+mkdir "$work/headless"
+cp "$score" "$work/headless/score.dat"
+{ printf 'wait 2000\nclick 307 436\nwait 1500\n'; cat "$here/sound_taps.txt"; } >"$work/headless/taps.txt"
+(cd "$work/headless" && "$script_runner" taps.txt >"$work/headless/log" 2>&1) ||
+  fail "mibo-script could not play the taps: $(cat "$work/headless/log")"
+for s in taps_before taps_after_wait taps_after_poll; do
+  cp "$work/headless/$s.png" "$out/headless_$s.png" 2>/dev/null
+  headless=$(convert "$work/headless/$s.png" -crop 17x17+33+306 +repage -sample $((17 * scale))x$((17 * scale)) -depth 8 rgb:- | od -An -tx1 | tr -d ' \n')
+  [ "$(region "$out/$s.png" 33 306 49 322)" = "$headless" ] ||
+    fail "the note in $s differs between the window and the headless machine"
+done
+
+# Alt+H is character 0 to the game, which beeps; plain h opens Help.
+xdotool windowfocus --sync "$window" 2>/dev/null
+shot "$out/keys_before.png"
+xdotool key --clearmodifiers alt+h
+sleep 1.5
+shot "$out/after_alt_h.png"
+[ "$(region "$out/after_alt_h.png" 286 82 588 384)" = "$(region "$out/keys_before.png" 286 82 588 384)" ] ||
+  fail "Alt+H changed the board: it opened Help"
+xdotool key --clearmodifiers h
+sleep 1.5
+shot "$out/after_h.png"
+expect_pixel "$out/after_h.png" 410 105 aa0000 "the H of the Help window's title"
+expect_pixel "$out/after_h.png" 450 250 aa0000 "the Help text"
+expect_pixel "$out/after_h.png" 300 108 ffffff "the Help window's title bar"
+# Cancel's wait and the closing run of tones.
+xdotool key --clearmodifiers c
+sleep 2
+
 # "q" quits; the shipped table is not beaten by a score of 0.
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers q
-status=
-for _ in $(seq 100); do
-  if ! kill -0 "$mibo_pid" 2>/dev/null; then
-    wait "$mibo_pid"
-    status=$?
-    break
-  fi
-  sleep 0.1
-done
+await_end
 if [ -z "$status" ]; then
   fail "the program did not end after q"
 else
   [ "$status" = 0 ] || fail "the program ended with status $status after q, not 0"
 fi
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# Closing the window quits as Quit does: with a table whose tenth score is
+# -1, the score of 0 gets a name; a second close during the name entry
+# stores the name as typed so far and ends with status 0.
+table() {  # the Top 10 file: nine high scores and a tenth of -1
+  python3 -c '
+import sys
+rows = [("player%d" % k, 1000 - k) for k in range(9)] + [("last", -1)]
+text = "".join("%10s%5d" % r for r in rows).encode()
+sys.stdout.buffer.write(bytes([0xE1, 0xE2, 0xE3]) + bytes((b << 1) & 0xFF for b in text))'
+}
+entry() {  # the tenth name and score of a Top 10 file
+  python3 -c '
+import sys
+data = open(sys.argv[1], "rb").read()
+text = bytes(b >> 1 for b in data[3:]).decode("latin-1")
+print("%s|%s" % (text[135:145].strip(), text[145:150].strip()))' "$1"
+}
+mkdir "$work/close"
+table >"$work/close/score.dat"
+[ "$(entry "$work/close/score.dat")" = "last|-1" ] || die "the low table reads $(entry "$work/close/score.dat")"
+start_mibo "$work/close"
+sleep 2
+"$here/close_window.py" "$window" || fail "the window could not be asked to close"
+# The Quit looks down the table for 500 ms a place before the entry opens.
+sleep 6.5
+kill -0 "$mibo_pid" 2>/dev/null || fail "a close with a qualifying score ended the game without the name entry"
+shot "$out/close_entry.png"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool type --delay 50 closer
+sleep 0.5
+shot "$out/close_typed.png"
+"$here/close_window.py" "$window" || fail "the window could not be asked to close a second time"
+await_end
+if [ -z "$status" ]; then
+  fail "the program did not end after the second close"
+else
+  [ "$status" = 0 ] || fail "the program ended with status $status after closing its window, not 0"
+fi
+got=$(entry "$work/close/score.dat")
+[ "$got" = "closer|0" ] || fail "after closing during the name entry the tenth entry is $got, not closer|0"
+kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.
-(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" >"$work/console" 2>"$work/console.err")
+(cd "$work/run" && printf x | env -u DISPLAY -u WAYLAND_DISPLAY "$mibo" --data-dir "$work/run" >"$work/console" 2>"$work/console.err")
 status=$?
 [ "$status" = 1 ] || fail "without a display the status was $status, not 1"
 grep -q "Graphics error: " "$work/console" || fail "no \"Graphics error: \" on the console: $(cat "$work/console")"

@@ -1,0 +1,65 @@
+# The game on a desktop: its menu entry, icons, software-centre record and
+# manual page, and the Debian package that carries them with the program.
+
+# The icons and the screenshot are the game's own drawing: mibo-script
+# shoots the start screen and mibo-icon cuts the large figure of the left
+# panel out of it, at every size the icon theme wants.
+set(MIBO_ICON_SIZES 16 22 24 32 48 64 128 256)
+add_executable(mibo-icon tools/mibo_icon.cpp)
+target_link_libraries(mibo-icon PRIVATE PNG::PNG)
+
+set(_art ${CMAKE_BINARY_DIR}/desktop)
+set(_icons)
+set(_icon_args)
+foreach(_n ${MIBO_ICON_SIZES})
+  list(APPEND _icons ${_art}/mibo-${_n}.png)
+  list(APPEND _icon_args ${_n} ${_art}/mibo-${_n}.png)
+endforeach()
+# The window's own icon, built into the program.
+set(_window_icon ${_art}/window_icon.cpp)
+add_custom_command(OUTPUT ${_art}/start.png ${_icons} ${_window_icon}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_art}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/score.dat ${_art}/score.dat
+  COMMAND mibo-script --dir ${_art} ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt
+  # The figure stands within 55..140 x 200..312 of the left panel.
+  COMMAND mibo-icon ${_art}/start.png 55 200 140 312 ${_icon_args} 64 ${_window_icon}
+  DEPENDS mibo-script mibo-icon ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt
+          ${CMAKE_SOURCE_DIR}/data/score.dat
+  COMMENT "Drawing the icons and the screenshot from the start screen")
+add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons})
+target_sources(mibo PRIVATE ${_window_icon})
+
+install(FILES data/mibo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
+set(MIBO_SCREENSHOT_URL "https://mibo.example/screenshots/start.png" CACHE STRING
+    "Web address where share/mibo/screenshots/start.png is published, for the AppStream record")
+configure_file(data/mibo.metainfo.xml.in ${_art}/mibo.metainfo.xml @ONLY)
+install(FILES ${_art}/mibo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
+install(FILES data/mibo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES ${_art}/start.png DESTINATION ${CMAKE_INSTALL_DATADIR}/mibo/screenshots COMPONENT game)
+foreach(_n ${MIBO_ICON_SIZES})
+  install(FILES ${_art}/mibo-${_n}.png RENAME mibo.png
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_n}x${_n}/apps COMPONENT game)
+endforeach()
+
+# cpack -G DEB: the game alone (mibo-script stays a developer's tool), its
+# library dependencies found by dpkg-shlibdeps (package dpkg-dev).
+set(MIBO_PACKAGE_CONTACT "MIBO maintainers <maintainers@users.noreply.c-seed-990c3d73.example>"
+    CACHE STRING "Maintainer of the Debian package, \"Name <address>\"")
+set(CPACK_PACKAGE_NAME mibo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT ${MIBO_PACKAGE_CONTACT})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "puzzle game: lines of five little animal figures")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY mibo)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${CMAKE_BINARY_DIR};mibo;game;/")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
+  "puzzle game: lines of five little animal figures\n\
+ A port of a 1990s MS-DOS puzzle game. Move the little mibos, small animal\n\
+ figures, on a board of 9 x 9 squares so that five or more of one colour\n\
+ stand in a row, a column or a diagonal: they vanish and score. A move that\n\
+ removes nothing brings three new figures. The best ten scores are kept.")
+include(CPack)
