@@ -13,6 +13,7 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
+#include "platform/recording.h"
 #include "script_replay.h"
 #include "state_dump.h"
 #include "ui/main.h"
@@ -23,7 +24,7 @@ static bool output_failed = false;
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] SCRIPT\n"
+               "[--no-mouse] [--record FILE] SCRIPT\n"
                "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE] [SCRIPT]\n");
 }
 
@@ -63,16 +64,18 @@ static void on_script_end(void) {
 
 int main(int argc, char** argv) {
   const char* start = nullptr;
-  std::string dir, script_path, replay_path, saves_dir;
+  std::string dir, script_path, replay_path, saves_dir, record_path;
   bool no_mouse = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves") &&
+    if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
+         a == "--record") &&
         i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "--start") start = v;
       else if (a == "--replay") replay_path = absolute(v);
       else if (a == "--saves") saves_dir = absolute(v);
+      else if (a == "--record") record_path = absolute(v);
       else if (a == "--dir") dir = v;
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
@@ -88,7 +91,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (script_path.empty() && replay_path.empty()) {
+  if ((script_path.empty() && replay_path.empty()) ||
+      (!record_path.empty() && !replay_path.empty())) {
     usage();
     return 2;
   }
@@ -127,6 +131,12 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  // The recording is written however the run ends: the script running out
+  // ends it through exit().
+  if (!record_path.empty()) {
+    recording_start("headless");
+    recording_keep_at_exit(record_path);
+  }
   int status = mibo_main();
   if (!replay_path.empty()) {
     std::string left = script_replay_finish();

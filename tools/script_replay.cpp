@@ -13,7 +13,12 @@ bool script_replay_start(const std::string& path, const std::string& saves_dir,
                          void (*on_end)(void), std::string* err) {
   Recording rec;
   if (!recording_load(path.c_str(), &rec, err)) return false;
-  headless_poll_cost(0);
+  // A headless recording was made on this same virtual clock: with polls
+  // costing what they cost then, every call falls at its recorded time and
+  // a script's shots see what the recorded run saw. A window's polls took
+  // real time, which only its clock readings tell: there the clock moves
+  // from reading to reading.
+  if (rec.header.backend != "headless") headless_poll_cost(0);
   replay_on_end(on_end);
   replay_on_stop(on_end);
   replay_on_diverge(say_divergence);

@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "app/icon.h"
+#include "app/top_recordings.h"
 #include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/options.h"
+#include "platform/recording.h"
 #include "platform/sdl_backend.h"
 #include "platform/settings.h"
 #include "platform/userfiles.h"
@@ -67,6 +70,33 @@ static void prepare_data_folder(const std::string& dir) {
   }
 }
 
+// MIBO_EXIT_SHOT names a PNG file that gets the picture as the program
+// ends: the tests compare it with the end of the game's replay.
+static std::string exit_shot;
+static void write_exit_shot(void) {
+  if (!exit_shot.empty() && !headless_write_png(exit_shot.c_str()))
+    warn("cannot write the picture " + exit_shot);
+}
+
+// A recorded game instead of the player's: saves go nowhere, and the
+// player's files are only read where the recording says they were.
+static int replay(const std::string& path) {
+  Recording rec;
+  std::string error;
+  if (!recording_load(path.c_str(), &rec, &error)) {
+    warn(error);
+    return 2;
+  }
+  replay_start(rec, "");
+  int status = mibo_main();
+  std::string left = replay_finish();
+  if (!left.empty()) {
+    warn(left);
+    return 2;
+  }
+  return status;
+}
+
 int main(int argc, char** argv) {
   CommandLine cl;
   std::string error;
@@ -96,5 +126,17 @@ int main(int argc, char** argv) {
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.
   platform_catch_quit_signals();
+  if (const char* shot = std::getenv("MIBO_EXIT_SHOT")) {
+    exit_shot = shot;
+    std::atexit(write_exit_shot);
+  }
+  if (cl.replay) return replay(*cl.replay);
+
+  // Every game is recorded: the data folder keeps the last one, and the
+  // ones that made the Top 10; --record keeps a copy where the player says.
+  recording_start("window");
+  recording_keep_at_exit(dir + "/last.rec");
+  if (cl.record) recording_keep_at_exit(*cl.record);
+  top_recordings_watch(dir);
   return mibo_main();
 }

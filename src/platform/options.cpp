@@ -51,7 +51,8 @@ const std::string scale_wanted =
 const std::string volume_wanted =
     "a whole number from 0 to " + std::to_string(WindowSettings::volume_max);
 
-enum OptionId { opt_fullscreen, opt_window, opt_scale, opt_volume, opt_data_dir, opt_help, opt_version };
+enum OptionId { opt_fullscreen, opt_window, opt_scale, opt_volume, opt_data_dir, opt_record, opt_replay, opt_help,
+                opt_version };
 
 struct Option {
   const char* name;
@@ -62,7 +63,8 @@ struct Option {
 const Option options[] = {
     {"fullscreen", opt_fullscreen, false}, {"window", opt_window, false},
     {"scale", opt_scale, true},            {"volume", opt_volume, true},
-    {"data-dir", opt_data_dir, true},      {"help", opt_help, false},
+    {"data-dir", opt_data_dir, true},      {"record", opt_record, true},
+    {"replay", opt_replay, true},          {"help", opt_help, false},
     {"version", opt_version, false},
 };
 
@@ -160,6 +162,14 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine* out, std
         }
         cl.data_dir = value;
         break;
+      case opt_record:
+      case opt_replay:
+        if (value.empty()) {
+          *error = "bad value '' for " + shown + ": the name of a recording file";
+          return false;
+        }
+        (o->id == opt_record ? cl.record : cl.replay) = value;
+        break;
       case opt_help: cl.action = CommandLine::help; break;
       case opt_version: cl.action = CommandLine::version; break;
     }
@@ -188,13 +198,17 @@ std::string help_text(void) {
          "                          or at the largest size that fits (auto)\n"
          "      --volume N        the sound's loudness, from 0 to 100 percent\n"
          "      --data-dir DIR    keep the Top 10 (score.dat) in DIR\n"
+         "      --record FILE     record the game in FILE as well as in last.rec\n"
+         "      --replay FILE     replay a recorded game (Esc ends the replay)\n"
          "  -h, --help            show this help and end\n"
          "      --version         show the version and end\n"
          "\n"
          "The window settings given here are kept for the next start in\n"
          "$XDG_CONFIG_HOME/mibo/mibo.conf (by default ~/.config/mibo/mibo.conf).\n"
          "The Top 10 lives in $XDG_DATA_HOME/mibo (by default ~/.local/share/mibo);\n"
-         "the first start puts the table that comes with the game there.\n"
+         "the first start puts the table that comes with the game there, and every\n"
+         "game is recorded there: last.rec is the last one, top/N.rec the game\n"
+         "of the Nth entry of the Top 10.\n"
          "F11 or Alt+Enter switches between window and full screen while playing.\n";
 }
 

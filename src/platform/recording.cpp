@@ -612,6 +612,22 @@ void recording_start(const char* backend) {
 
 void recording_stop(void) { R.on = false; }
 
+static std::vector<std::string> exit_paths;
+
+static void keep_now(void) {
+  if (!R.on) return;
+  std::vector<unsigned char> bytes = recording_encode_now();
+  for (const std::string& p : exit_paths) {
+    std::string err;
+    if (!recording_write(p.c_str(), bytes, &err)) std::fprintf(stderr, "%s\n", err.c_str());
+  }
+}
+
+void recording_keep_at_exit(const std::string& path) {
+  if (exit_paths.empty()) std::atexit(keep_now);
+  exit_paths.push_back(path);
+}
+
 void recording_watch_files(void (*fn)(const char*, const unsigned char*, size_t, bool)) {
   R.watch = fn;
 }

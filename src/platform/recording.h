@@ -105,6 +105,10 @@ bool recording_write(const char* path, const std::vector<unsigned char>& bytes, 
 // Starts recording from now; backend names the backend in the header.
 void recording_start(const char* backend);
 void recording_stop(void);
+// Writes the recording, as it stands when the program ends (through exit()
+// or a return from main), to path; may be called for several files. A file
+// that cannot be written is said on stderr.
+void recording_keep_at_exit(const std::string& path);
 // Watches the data files while recording: fn gets each read (with its
 // bytes, result 0) and each successful save. Used to keep the recordings of
 // the sessions that made a Top-10 entry.
