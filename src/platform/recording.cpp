@@ -440,6 +440,7 @@ static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<Recorde
   initial_answers(prev, h.start_wall_ms);
   uint64_t seq = 0, last_service = 0;
   while (r.ok) {
+    if (r.p == r.end) return r.fail("it has no end");
     uint64_t tag = r.varint();
     if (!r.ok) break;
     uint64_t delta = tag >> 4;
