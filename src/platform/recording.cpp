@@ -32,7 +32,10 @@ const unsigned char MAGIC[8] = {'M', 'I', 'B', 'O', 'R', 'E', 'C', 0x1A};
 const unsigned CHECK_EVERY = 64;
 const size_t MAX_TEXT = 255;          // names, version and backend strings
 const size_t MAX_FILE = 1 << 20;      // bytes of one file read
-const uint64_t MAX_BODY = 256u << 20; // the decoded entries
+// The unpacked entries, and their number: many hours of play, yet a file
+// that claims more cannot make the reader take more than some 200 MB.
+const uint64_t MAX_BODY = 16u << 20;
+const size_t MAX_ENTRIES = 1u << 21;
 
 uint32_t mix(uint32_t h, uint8_t kind) { return (h ^ kind) * 16777619u; }
 const uint32_t HASH_START = 2166136261u;
@@ -453,6 +456,7 @@ static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<Recorde
     if (k == ENTRY_CHECK || k == ENTRY_END) {
       e.v[0] = r.u32();
       if (!r.ok) break;
+      if (out->size() >= MAX_ENTRIES) return r.fail("it has too many entries");
       out->push_back(e);
       if (k == ENTRY_END) {
         if (r.p != r.end) return r.fail("there are bytes after its end");
@@ -505,6 +509,7 @@ static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<Recorde
     }
     if (!r.ok) break;
     for (int i = 0; i < 3; i++) e.v[i] = p[i];
+    if (out->size() >= MAX_ENTRIES) return r.fail("it has too many entries");
     out->push_back(e);
   }
   if (r.ok) r.fail("it has no end");
