@@ -177,11 +177,14 @@ TEST(Keyboard, ScriptKeysAndTypedTextGiveBiosCodes) {
       {"type Ç ÿ", {0x0080, 0x3920, 0x0098}},
       {"type ░αß■", {0x00B0, 0x00E0, 0x00E1, 0x00FE}},
       {"type \xc2\xa0", {0x00FF}},                      // no-break space
-      {"type a\xe2\x82\xac" "b", {0x1E61, 0x3062}},     // the euro sign has no code: dropped
-      {"type \xe2\x82\xac", {}},
-      {"type #1 # no comment", {0x0423, 0x0231, 0x3920, 0x0423, 0x3920, 0x316E, 0x186F,
-                                0x3920, 0x2E63, 0x186F, 0x326D, 0x326D, 0x1265, 0x316E,
-                                0x1474}},
+      // A comment starts at a '#' that begins a word, on every line; the
+      // blanks before it are not typed. Inside a word '#' is typed, and
+      // the key named hash types it anywhere.
+      {"type ab # c", {0x1E61, 0x3062}},
+      {"type a b\t# c d", {0x1E61, 0x3920, 0x3062}},
+      {"type a#1 b#", {0x1E61, 0x0423, 0x0231, 0x3920, 0x3062, 0x0423}},
+      {"key hash a # b", {0x0423, 0x1E61}},
+      {"type  a", {0x3920, 0x1E61}},              // a blank after the first is typed
       {"key x # the rest is a comment", {0x2D78}},
   };
   for (const Case& c : cases) {
@@ -394,8 +397,9 @@ TEST(VirtualClock, TimeLimitFiresOnceWhenPassed) {
 
 TEST(Script, UnreadableLinesAreNamedByNumber) {
   struct Case {
-    const char* text;
+    std::string text;
     int line;
+    const char* why = "";   // a part of the reason, when it matters which
   } cases[] = {
       {"wait\n", 1},
       {"wait 10 20\n", 1},
@@ -417,18 +421,61 @@ TEST(Script, UnreadableLinesAreNamedByNumber) {
       {"dump a.json b.json\n", 1},
       {"Wait 5\n", 1},
       {"wait 10 # ten\nmove 3 4 # there\r\nkey a\n\n# end\nclick\n", 6},
+      // Numbers: decimal digits in their range, nothing else.
+      {"wait 100000001\n", 1, "0 to 100000000"},
+      {"wait 99999999999999999999999\n", 1, "0 to 100000000"},
+      {"wait 5\nwait +5\n", 2, "milliseconds"},
+      {"wait 0x10\n", 1, "milliseconds"},
+      {"wait 5ms\n", 1, "milliseconds"},
+      {"wait --5\n", 1, "milliseconds"},
+      {"wait -\n", 1, "milliseconds"},
+      {"move 32768 0\n", 1, "-32768 to 32767"},
+      {"move 0 -32769\n", 1, "-32768 to 32767"},
+      {"click 1 99999999999999999999\n", 1, "-32768 to 32767"},
+      {"move 1 2e3\n", 1, "-32768 to 32767"},
+      // The whole text's time has a bound: eleven waits of the longest.
+      {[] {
+         std::string t;
+         for (int k = 0; k < 11; k++) t += "wait 100000000\n";
+         return t;
+       }(),
+       11, "past 1000000000 ms"},
+      // Characters type cannot type are refused, as key refuses them.
+      {"type a\xe2\x82\xac" "b\n", 1, "'\xe2\x82\xac' has no code page 437 character"},
+      {"wait 1\ntype \xe2\x82\xac\n", 2, "no code page 437 character"},
+      {"type a\tb\n", 1, "control character U+0009"},
+      {"type a\x01\n", 1, "control character U+0001"},
+      {"type # all of it a comment\n", 1, "type needs the text"},
+      // A NUL byte, a line too long.
+      {std::string("wait 5\nkey a\0b\n", 14), 2, "NUL byte"},
+      {std::string("key a # \0\n", 10), 1, "NUL byte"},
+      {"wait 5\n" + std::string(4097, 'x') + "\n", 2, "longer than 4096 bytes"},
+      {"close now\n", 1, "takes nothing"},
+      // A '#' inside a word starts no comment, on any line.
+      {"wait 10#5\n", 1, "milliseconds"},
+      {"move 1 2#3\n", 1, "coordinates"},
+      {"key a#\n", 1, "unknown key 'a#'"},
   };
   for (const Case& c : cases) {
     fresh_machine();
     std::string err;
     EXPECT_EQ(headless_script(c.text, &err), c.line) << c.text;
-    EXPECT_NE(err.find("line " + std::to_string(c.line)), std::string::npos) << err;
+    EXPECT_EQ(err.rfind("line " + std::to_string(c.line) + ": ", 0), 0u) << err;
+    EXPECT_NE(err.find(c.why), std::string::npos) << c.text << ": " << err;
     // A script with a bad line is not taken in at all.
     EXPECT_TRUE(headless_script_done()) << c.text;
     EXPECT_TRUE(drain_keys().empty()) << c.text;
   }
   fresh_machine();
   EXPECT_EQ(headless_script("# only words\n\nwait 10 # and a wait\nmove 1 2\r\n"), 0);
+  // The bounds themselves are good.
+  fresh_machine();
+  std::string edges = "move -32768 32767\nclick 32767 -32768\nwait 0\nwait 007\n" +
+                      std::string(4096, ' ') + "\n";
+  for (int k = 0; k < 9; k++) edges += "wait 100000000\n";
+  edges += "wait 99999893\nclick 1 1\n";   // to the last 50 ms: 1000000000 in all
+  std::string err;
+  EXPECT_EQ(headless_script(edges, &err), 0) << err;
 }
 
 TEST(Script, LinesComeDueAfterTheirWaits) {
@@ -630,12 +677,67 @@ TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
       {"--start '1995-02-30 10:00:00' good.txt", "1995-02-30"},
       {"missing.txt", "missing.txt"},
       {"--dir no-such-folder good.txt", "no-such-folder"},
+      {".", ".: it is a folder, not a script"},
+      {"nul.txt", "nul.txt: line 2: the line holds a NUL byte"},
+      {"late.txt", "late.txt: line 5003: unknown key 'nokey'"},
   };
+  write(dir / "nul.txt", std::string("wait 10\nkey a\0\n", 15));
+  // A file is checked through before anything runs: the shot before the
+  // bad line is never taken.
+  std::string late = "wait 1500\nshot early.png\n";
+  for (int k = 0; k < 5000; k++) late += "click 10 10\n";
+  write(dir / "late.txt", late + "key nokey\n");
   for (const Case& c : cases) {
     ScriptRun r = mibo_script(c.args, dir);
     EXPECT_EQ(r.status, 2) << c.args;
     EXPECT_NE(r.err.find(c.message), std::string::npos) << c.args << ": " << r.err;
   }
+  EXPECT_FALSE(std::filesystem::exists(dir / "early.png"));
+}
+
+// A pipe is read once, as its lines come due: the lines before a bad one
+// are carried out, and the bad one ends the run with status 2 when reached.
+TEST(MiboScript, BadLineOfAPipeEndsTheRunWhenReached) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(MIBO_SOURCE_DIR) + "/data/score.dat", dir / "score.dat");
+  struct Case {
+    std::string text;
+    int status;
+    const char* message;   // "" for none
+  } cases[] = {
+      {"wait 1500\nshot early.png\nwait 100\nwait 99999999999\nshot late.png\n", 2,
+       "/dev/stdin: line 4: wait takes one count of milliseconds"},
+      {"wait 1500\nshot early.png\nkey a\x01\n", 2, "/dev/stdin: line 3: unknown key"},
+      {"wait 1500\nshot early.png\ntype ab\x01\n", 2, "/dev/stdin: line 3: type: the control character U+0001"},
+      {"wait 1500\nshot early.png\nwait 10\nshot late.png\n", 0, ""},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(dir / "early.png");
+    std::filesystem::remove(dir / "late.png");
+    write(dir / "pipe.txt", c.text);
+    std::string err = dir / "stderr.txt";
+    std::string cmd = "cd '" + dir.path() + "' && cat pipe.txt | " MIBO_SCRIPT " /dev/stdin >/dev/null 2>'" +
+                      err + "'";
+    int rc = std::system(cmd.c_str());
+    std::string msg = read_file(err);
+    EXPECT_EQ(WIFEXITED(rc) ? WEXITSTATUS(rc) : -1, c.status) << c.text << ": " << msg;
+    EXPECT_TRUE(std::filesystem::exists(dir / "early.png")) << c.text;
+    EXPECT_EQ(std::filesystem::exists(dir / "late.png"), c.status == 0) << c.text;
+    if (*c.message) EXPECT_NE(msg.find(c.message), std::string::npos) << c.text << ": " << msg;
+    else EXPECT_EQ(msg, "") << c.text;
+  }
+}
+
+// A close line asks the program to quit, as closing the window does: the
+// game's Quit runs at its next look at the mouse, and ends with status 0.
+TEST(MiboScript, CloseLineQuitsTheProgram) {
+  TempDir dir;
+  std::filesystem::copy_file(std::string(MIBO_SOURCE_DIR) + "/data/score.dat", dir / "score.dat");
+  write(dir / "close.txt", "wait 1500\nclose\nwait 2000\nshot late.png\n");
+  ScriptRun r = mibo_script("close.txt", dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(r.err.find("with 1 line not carried out (from line 4 of close.txt)"), std::string::npos) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "late.png"));
 }
 
 TEST(MiboScript, SameScriptSameFiles) {

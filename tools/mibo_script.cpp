@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
@@ -18,7 +16,7 @@
 #include "state_dump.h"
 #include "ui/main.h"
 
-static std::string sound_path;
+static std::string sound_path, script_name;
 static bool output_failed = false;
 
 static void usage(void) {
@@ -62,6 +60,14 @@ static void on_script_end(void) {
   std::exit(output_failed || headless_failed_shots() ? 3 : 0);
 }
 
+// A line of a pipe that turns out bad as it comes due: the run stops there
+// as a refused script does.
+static void on_script_error(int line, const char* why) {
+  std::fprintf(stderr, "mibo-script: %s: line %d: %s\n", script_name.c_str(), line, why);
+  std::fflush(stdout);
+  std::exit(2);
+}
+
 int main(int argc, char** argv) {
   const char* start = nullptr;
   std::string dir, script_path, replay_path, saves_dir, record_path;
@@ -97,14 +103,6 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  std::ifstream in(script_path, std::ios::binary);
-  if (!script_path.empty() && !in) {
-    std::fprintf(stderr, "mibo-script: cannot read %s\n", script_path.c_str());
-    return 2;
-  }
-  std::stringstream text;
-  if (!script_path.empty()) text << in.rdbuf();
-
   if (!headless_start(start)) {
     std::fprintf(stderr, "mibo-script: --start wants \"YYYY-MM-DD HH:MM:SS\" (1980..2099), not \"%s\"\n",
                  start);
@@ -112,10 +110,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string err;
-  if (headless_script(text.str(), &err) != 0) {
+  // A replay's script is optional: without one it only runs the recording.
+  if (!script_path.empty() && headless_script_file(script_path.c_str(), &err) != 0) {
     std::fprintf(stderr, "mibo-script: %s: %s\n", script_path.c_str(), err.c_str());
     return 2;
   }
+  script_name = script_path;
+  headless_on_script_error(on_script_error);
   // The game's files and the script's pictures and dumps all go to DIR.
   if (!dir.empty() && chdir(dir.c_str()) != 0) {
     std::fprintf(stderr, "mibo-script: cannot enter %s: %s\n", dir.c_str(), std::strerror(errno));

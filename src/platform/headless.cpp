@@ -12,16 +12,20 @@
 
 #include <png.h>
 
-#include <cctype>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 
 #include "platform/backend.h"
 #include "platform/console_posix.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/script.h"
 
 namespace {
 
@@ -29,16 +33,16 @@ namespace {
 // eight mouse reads, a key check and a time read comes to one millisecond.
 const uint64_t POLL_US = 100;
 
-enum class Op { move, buttons_set, buttons_clear, keys, shot, dump };
-
-struct Command {
-  Op op;
-  int x = 0, y = 0;            // move; buttons_* use x as the bits
-  std::string file;            // shot, dump
-  std::vector<uint16_t> keys;  // keys
-  uint64_t due_us = 0;         // offset from the script's base until parsed in
-  int line = 0;                // its line in the text it came in, from 1
-  unsigned source = 0;         // its line among all the texts taken in
+// A text of script lines taken in, waiting for its turn: its lines follow
+// those of the texts before it, and none comes due before the moment it was
+// taken in.
+struct Pending {
+  ScriptSource source;
+  unsigned ordinal = 0;
+  uint64_t earliest_us = 0;
+  bool started = false;
+  uint64_t start_us = 0;       // when its first line is due, once started
+  uint64_t offset_us = 0;      // how far its waits have gone
 };
 
 struct Machine {
@@ -47,11 +51,14 @@ struct Machine {
   int64_t start_wall_ms = 0;
   bool mouse_present = true;
   int buttons = 0;
-  std::vector<Command> script;
-  size_t next_line = 0;
+  // The script: the texts still to read, the commands of the line at hand
+  // (a click has three), and when the last wait read so far ends.
+  std::deque<Pending> texts;
+  std::deque<ScriptCommand> at_hand;
   uint64_t script_end_us = 0;
-  unsigned lines_taken = 0;    // lines of all the texts taken in so far
+  unsigned texts_taken = 0;
   bool end_reported = true;
+  void (*on_error)(int, const char*) = nullptr;
   void (*on_end)(void) = nullptr;
   void (*on_dump)(const char*) = nullptr;
   bool limit_set = false;
@@ -79,32 +86,78 @@ void advance_to(uint64_t t) {
   check_limit();
 }
 
-void carry_out(const Command& c) {
+void carry_out(const ScriptCommand& c) {
   switch (c.op) {
-    case Op::move:
+    case ScriptOp::move:
       input_mouse_at(c.x, c.y);
       break;
-    case Op::buttons_set:
+    case ScriptOp::buttons_set:
       m.buttons |= c.x;
       input_buttons(m.buttons);
       break;
-    case Op::buttons_clear:
+    case ScriptOp::buttons_clear:
       m.buttons &= ~c.x;
       input_buttons(m.buttons);
       break;
-    case Op::keys:
+    case ScriptOp::keys:
       for (uint16_t k : c.keys) input_key(k);
       break;
-    case Op::shot:
+    case ScriptOp::shot:
       if (!headless_write_png(c.file.c_str())) {
         std::fprintf(stderr, "cannot write the picture %s\n", c.file.c_str());
         m.failed_shots++;
       }
       break;
-    case Op::dump:
+    case ScriptOp::dump:
       if (m.on_dump) m.on_dump(c.file.c_str());
       break;
+    case ScriptOp::close:
+      input_quit_request();
+      break;
   }
+}
+
+// A line the script cannot carry out, found as it came due (a pipe is not
+// read through before the run): the script stops there.
+void script_failed(int line, const std::string& why) {
+  m.texts.clear();
+  m.at_hand.clear();
+  m.end_reported = true;
+  if (m.on_error) m.on_error(line, why.c_str());
+}
+
+// Reads lines until a command is at hand, or every text is read through;
+// false then. Holds one line's commands at most.
+bool fill(void) {
+  while (m.at_hand.empty()) {
+    if (m.texts.empty()) return false;
+    Pending& p = m.texts.front();
+    if (!p.started) {
+      p.started = true;
+      p.start_us = m.script_end_us > p.earliest_us ? m.script_end_us : p.earliest_us;
+      m.script_end_us = p.start_us;
+    }
+    std::string line, why;
+    int r = p.source.next(&line, &why);
+    if (r == 0) {
+      m.texts.pop_front();
+      continue;
+    }
+    std::vector<ScriptCommand> cmds;
+    if (r > 0) why = script_parse_line(line, &p.offset_us, &cmds);
+    if (!why.empty()) {
+      script_failed(p.source.line_number(), why);
+      return false;
+    }
+    m.script_end_us = p.start_us + p.offset_us;
+    for (ScriptCommand& c : cmds) {
+      c.due_us += p.start_us;
+      c.line = p.source.line_number();
+      c.source = p.ordinal;
+      m.at_hand.push_back(std::move(c));
+    }
+  }
+  return true;
 }
 
 // Counts the fresh machines: a hook (a dump, the script's end, the time
@@ -117,14 +170,15 @@ unsigned starts = 0;
 void run_until(uint64_t t) {
   const unsigned machine = starts;
   for (;;) {
-    if (m.next_line < m.script.size() && m.script[m.next_line].due_us <= t) {
-      advance_to(m.script[m.next_line].due_us);
+    if (fill() && m.at_hand.front().due_us <= t) {
+      advance_to(m.at_hand.front().due_us);
       if (starts != machine) return;
-      // The index moves first: a hook may start a fresh machine.
-      Command c = m.script[m.next_line++];
+      // Taken off first: a hook may start a fresh machine.
+      ScriptCommand c = std::move(m.at_hand.front());
+      m.at_hand.pop_front();
       carry_out(c);
       if (starts != machine) return;
-    } else if (!m.end_reported && m.next_line == m.script.size() && m.script_end_us <= t) {
+    } else if (!m.end_reported && m.at_hand.empty() && m.texts.empty() && m.script_end_us <= t) {
       advance_to(m.script_end_us);
       if (starts != machine) return;
       m.end_reported = true;
@@ -182,129 +236,27 @@ bool parse_start(const char* s, int64_t* wall_ms) {
   return true;
 }
 
-// The words of a line up to a comment: a word beginning with '#'.
-std::vector<std::string> words(const std::string& line) {
-  std::vector<std::string> w;
-  size_t i = 0;
-  while (i < line.size()) {
-    while (i < line.size() && std::isspace((unsigned char)line[i])) i++;
-    if (i >= line.size() || line[i] == '#') break;
-    size_t j = i;
-    while (j < line.size() && !std::isspace((unsigned char)line[j])) j++;
-    w.push_back(line.substr(i, j - i));
-    i = j;
+// Reads a source through, checking every line; 0, or the number of the
+// first line it cannot carry out (*why says why).
+int check_through(ScriptSource* source, std::string* why) {
+  uint64_t offset = 0;
+  std::string line;
+  std::vector<ScriptCommand> cmds;
+  for (;;) {
+    int r = source->next(&line, why);
+    if (r == 0) return 0;
+    cmds.clear();
+    if (r > 0) *why = script_parse_line(line, &offset, &cmds);
+    if (!why->empty()) return source->line_number();
   }
-  return w;
 }
 
-bool parse_int(const std::string& s, long lo, long hi, int* out) {
-  if (s.empty()) return false;
-  char* end = nullptr;
-  long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || v < lo || v > hi) return false;
-  *out = (int)v;
-  return true;
-}
-
-// The rest of the line after the command word and one blank, as it stands.
-std::string rest_after_word(const std::string& line) {
-  size_t i = 0;
-  while (i < line.size() && std::isspace((unsigned char)line[i])) i++;
-  while (i < line.size() && !std::isspace((unsigned char)line[i])) i++;
-  if (i < line.size()) i++;
-  return line.substr(i);
-}
-
-// Parses one line into commands; "" or the reason it cannot be read.
-std::string parse_line(const std::string& line, int number, uint64_t* offset_us,
-                       std::vector<Command>* out) {
-  std::vector<std::string> w = words(line);
-  if (w.empty()) return "";
-  const std::string& op = w[0];
-  auto add = [&](Command c) {
-    c.due_us = *offset_us;
-    c.line = number;
-    out->push_back(c);
-  };
-  if (op == "wait") {
-    int ms;
-    if (w.size() != 2 || !parse_int(w[1], 0, 100000000, &ms)) return "wait takes one count of milliseconds";
-    *offset_us += (uint64_t)ms * 1000;
-    return "";
-  }
-  if (op == "move" || op == "click") {
-    Command c;
-    c.op = Op::move;
-    if (w.size() != 3 || !parse_int(w[1], -32768, 32767, &c.x) || !parse_int(w[2], -32768, 32767, &c.y))
-      return op + " takes the two coordinates X Y";
-    add(c);
-    if (op == "click") {
-      Command d;
-      d.op = Op::buttons_set;
-      d.x = 1;
-      add(d);
-      *offset_us += 50 * 1000;
-      d.op = Op::buttons_clear;
-      add(d);
-    }
-    return "";
-  }
-  static const struct { const char* name; Op op; int bits; } buttons[] = {
-      {"down", Op::buttons_set, 1}, {"up", Op::buttons_clear, 1},
-      {"rdown", Op::buttons_set, 2}, {"rup", Op::buttons_clear, 2},
-  };
-  for (const auto& b : buttons)
-    if (op == b.name) {
-      if (w.size() != 1) return op + " takes nothing after it";
-      Command c;
-      c.op = b.op;
-      c.x = b.bits;
-      add(c);
-      return "";
-    }
-  if (op == "key") {
-    if (w.size() < 2) return "key needs at least one key";
-    Command c;
-    c.op = Op::keys;
-    for (size_t i = 1; i < w.size(); i++) {
-      uint16_t k;
-      std::vector<uint32_t> cps;
-      if (key_of_name(w[i], &k)) {
-        c.keys.push_back(k);
-      } else if (utf8_decode(w[i], &cps) && cps.size() == 1) {
-        int ch = cp437_from_unicode(cps[0]);
-        if (ch < 0) return "the key '" + w[i] + "' has no code page 437 character";
-        c.keys.push_back(key_of_char((uint8_t)ch));
-      } else {
-        return "unknown key '" + w[i] + "'";
-      }
-    }
-    add(c);
-    return "";
-  }
-  if (op == "type") {
-    std::string text = rest_after_word(line);
-    if (text.empty()) return "type needs the text to type";
-    std::vector<uint32_t> cps;
-    if (!utf8_decode(text, &cps)) return "type: the text is not UTF-8";
-    Command c;
-    c.op = Op::keys;
-    for (uint32_t cp : cps) {
-      int ch = cp437_from_unicode(cp);
-      if (ch >= 0) c.keys.push_back(key_of_char((uint8_t)ch));
-    }
-    add(c);
-    return "";
-  }
-  if (op == "shot" || op == "dump") {
-    if (w.size() != 2) return op + " takes one file name";
-    Command c;
-    c.op = op == "shot" ? Op::shot : Op::dump;
-    c.file = w[1];
-    add(c);
-    return "";
-  }
-  return "unknown command '" + op + "'";
+void take_in(ScriptSource source) {
+  Pending p{std::move(source)};
+  p.ordinal = ++m.texts_taken;
+  p.earliest_us = m.now_us;
+  m.texts.push_back(std::move(p));
+  m.end_reported = false;
 }
 
 }  // namespace
@@ -325,49 +277,77 @@ void headless_set_mouse_present(bool present) { m.mouse_present = present; }
 void headless_poll_cost(uint64_t us) { m.poll_us = us; }
 
 int headless_script(const std::string& text, std::string* err) {
-  std::vector<Command> parsed;
-  uint64_t offset = 0;
-  int number = 0;
-  size_t pos = 0;
-  while (pos <= text.size()) {
-    size_t nl = text.find('\n', pos);
-    if (nl == std::string::npos) nl = text.size();
-    std::string line = text.substr(pos, nl - pos);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    number++;
-    std::string why = parse_line(line, number, &offset, &parsed);
-    if (!why.empty()) {
-      if (err) *err = "line " + std::to_string(number) + ": " + why;
-      return number;
-    }
-    pos = nl + 1;
+  ScriptSource check(text);
+  std::string why;
+  if (int bad = check_through(&check, &why)) {
+    if (err) *err = "line " + std::to_string(bad) + ": " + why;
+    return bad;
   }
-  // New lines follow the old ones: they start when the last wait ends.
-  uint64_t base = m.script_end_us > m.now_us ? m.script_end_us : m.now_us;
-  for (Command& c : parsed) {
-    c.due_us += base;
-    c.source = m.lines_taken + (unsigned)c.line;
-    m.script.push_back(c);
-  }
-  m.lines_taken += (unsigned)number;
-  m.script_end_us = base + offset;
-  m.end_reported = false;
+  take_in(ScriptSource(text));
   return 0;
 }
 
-bool headless_script_done(void) {
-  return m.next_line == m.script.size() && m.now_us >= m.script_end_us;
+int headless_script_file(const char* path, std::string* err) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    if (err) *err = std::string("cannot read it: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    if (err) *err = "it is a folder, not a script";
+    return -1;
+  }
+  ScriptSource source(f);
+  // A file is read through once before it is taken in, so that a bad line
+  // is refused before anything runs; a pipe can be read only once, and its
+  // lines are checked as they come.
+  if (source.mark()) {
+    std::string why;
+    if (int bad = check_through(&source, &why)) {
+      if (err) *err = "line " + std::to_string(bad) + ": " + why;
+      return bad;
+    }
+    if (!source.back_to_mark()) {
+      if (err) *err = std::string("cannot read it again: ") + std::strerror(errno);
+      return -1;
+    }
+  }
+  take_in(std::move(source));
+  return 0;
 }
 
+void headless_on_script_error(void (*fn)(int line, const char* why)) { m.on_error = fn; }
+
+bool headless_script_done(void) { return !fill() && m.now_us >= m.script_end_us; }
+
 unsigned headless_script_left(int* first_line) {
-  unsigned left = 0, last = 0;
+  unsigned left = 0, last_source = 0;
+  int last_line = 0;
   // A line's commands lie side by side (a click's up may still wait when
   // its move and down are done): the line counts once, as not carried out.
-  for (size_t k = m.next_line; k < m.script.size(); k++) {
-    const Command& c = m.script[k];
-    if (left == 0 && first_line) *first_line = c.line;
-    if (left == 0 || c.source != last) left++;
-    last = c.source;
+  auto count = [&](unsigned source, int line) {
+    if (left > 0 && source == last_source && line == last_line) return;
+    if (left == 0 && first_line) *first_line = line;
+    left++;
+    last_source = source;
+    last_line = line;
+  };
+  for (const ScriptCommand& c : m.at_hand) count(c.source, c.line);
+  // The texts still to read are read through and put back where they
+  // stood; a pipe cannot be put back, and is read to its end.
+  for (Pending& p : m.texts) {
+    bool marked = p.source.mark();
+    uint64_t offset = p.offset_us;
+    std::string line, why;
+    std::vector<ScriptCommand> cmds;
+    while (p.source.next(&line, &why) > 0) {
+      cmds.clear();
+      if (script_parse_line(line, &offset, &cmds).empty() && !cmds.empty())
+        count(p.ordinal, p.source.line_number());
+    }
+    if (marked) p.source.back_to_mark();
   }
   return left;
 }

@@ -23,7 +23,19 @@ void headless_poll_cost(uint64_t us);
 // wait or poll takes the clock there: the clock stops at that time, the
 // line is carried out, and the wait goes on. Lines due at the same time go
 // in their order; the script's end (the hook below) comes after them.
+// A line that cannot be carried out is refused with the whole text: nothing
+// of it is taken in. Lines are held only one at a time as they come due.
 int headless_script(const std::string& text, std::string* err = nullptr);
+// The same for a file, read as its lines come due, so that a long script
+// takes no more memory than a short one. A file is read through once first
+// and refused with its first bad line (the line's number is returned); a
+// pipe cannot be read twice, and a bad line in it stops the script when it
+// comes due (the hook below). -1 when the file cannot be read or is a
+// folder; err says why.
+int headless_script_file(const char* path, std::string* err = nullptr);
+// What happens when a line turns out bad as it comes due: nullptr =
+// the script stops there.
+void headless_on_script_error(void (*fn)(int line, const char* why));
 bool headless_script_done(void);                 // every line carried out, last wait over
 // The lines not carried out yet (a click whose release still waits is one
 // of them), not counting waits; *first_line, when there is one, gets the

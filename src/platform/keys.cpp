@@ -109,6 +109,8 @@ bool key_of_name(const std::string& name, uint16_t* key) {
   };
   for (const auto& k : named)
     if (s == k.name) { *key = k.key; return true; }
+  // A '#' that begins a word starts a script's comment; this types it.
+  if (s == "hash") { *key = key_of_char('#'); return true; }
   if (s.size() >= 2 && s.size() <= 3 && s[0] == 'f') {
     int n = 0;
     for (size_t i = 1; i < s.size(); i++) {

@@ -19,7 +19,8 @@ bool utf8_decode(const std::string& text, std::vector<uint32_t>* out);
 uint16_t key_of_char(uint8_t c);
 
 // The key word of a named key: enter, backspace, esc, tab, space, f1..f12,
-// up, down, left, right, home, end, pgup, pgdn, ins, del (any case).
+// up, down, left, right, home, end, pgup, pgdn, ins, del, and hash for
+// the '#' key (any case).
 // False for an unknown name.
 bool key_of_name(const std::string& name, uint16_t* key);
 
