@@ -22,8 +22,11 @@ static bool output_failed = false;
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] [--record FILE] SCRIPT\n"
-               "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE] [SCRIPT]\n");
+               "[--no-mouse] [--record FILE]\n"
+               "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
+               "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE]\n"
+               "                   [--end-shot FILE] [--end-dump FILE] [SCRIPT]\n"
+               "       mibo-script --list RECORDING\n");
 }
 
 static std::string absolute(const std::string& path) {
@@ -43,6 +46,20 @@ static void write_sound_log(void) {
   }
   for (const std::string& line : headless_sound_log()) std::fprintf(f, "%s\n", line.c_str());
   if (std::fclose(f) != 0) output_failed = true;
+}
+
+// --end-shot, --end-dump: the screen and the state as the program ends,
+// however it ends (its own end, the script's, the recording's).
+static std::string end_shot, end_dump;
+static void write_end_outputs(void) {
+  if (!end_shot.empty() && !headless_write_png(end_shot.c_str())) {
+    std::fprintf(stderr, "mibo-script: cannot write the picture %s\n", end_shot.c_str());
+    std::_Exit(3);
+  }
+  if (!end_dump.empty() && !state_dump_write(end_dump.c_str())) {
+    std::fprintf(stderr, "mibo-script: cannot write the state dump %s\n", end_dump.c_str());
+    std::_Exit(3);
+  }
 }
 
 static void on_dump(const char* path) {
@@ -75,13 +92,16 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
-         a == "--record") &&
+         a == "--record" || a == "--end-shot" || a == "--end-dump" || a == "--list") &&
         i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "--start") start = v;
       else if (a == "--replay") replay_path = absolute(v);
       else if (a == "--saves") saves_dir = absolute(v);
       else if (a == "--record") record_path = absolute(v);
+      else if (a == "--end-shot") end_shot = absolute(v);
+      else if (a == "--end-dump") end_dump = absolute(v);
+      else if (a == "--list") return script_replay_list(v);
       else if (a == "--dir") dir = v;
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
@@ -132,6 +152,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  if (!end_shot.empty() || !end_dump.empty()) std::atexit(write_end_outputs);
   // The recording is written however the run ends: the script running out
   // ends it through exit().
   if (!record_path.empty()) {

@@ -27,3 +27,30 @@ bool script_replay_start(const std::string& path, const std::string& saves_dir,
 }
 
 std::string script_replay_finish(void) { return replay_finish(); }
+
+int script_replay_list(const std::string& path) {
+  Recording rec;
+  std::string err;
+  if (!recording_load(path.c_str(), &rec, &err)) {
+    std::fprintf(stderr, "mibo-script: %s\n", err.c_str());
+    return 2;
+  }
+  const RecordingHeader& h = rec.header;
+  std::printf("format %u, program %s, backend %s, started %lld ms after 1970 (local time)\n",
+              h.format, h.program.c_str(), h.backend.c_str(), (long long)h.start_wall_ms);
+  for (const RecordedEntry& e : rec.entries) {
+    const char* kind = e.kind == ENTRY_CHECK ? "check"
+                       : e.kind == ENTRY_END ? "end"
+                                             : service_name((Service)e.kind);
+    std::printf("%llu %s", (unsigned long long)e.seq, kind);
+    if (e.kind == (uint8_t)Service::mouse_read)
+      std::printf(" %lld %lld %lld", (long long)e.v[0], (long long)e.v[1], (long long)e.v[2]);
+    else if (!e.name.empty())
+      std::printf(" %s %lld %lld (%zu bytes)", e.name.c_str(), (long long)e.v[0],
+                  (long long)e.v[1], e.data.size());
+    else
+      std::printf(" %lld", (long long)e.v[0]);
+    std::printf("\n");
+  }
+  return std::fflush(stdout) == 0 ? 0 : 3;
+}

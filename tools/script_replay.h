@@ -12,3 +12,6 @@ bool script_replay_start(const std::string& path, const std::string& saves_dir,
                          void (*on_end)(void), std::string* err);
 // After the program ended: "" when the replay used up the recording.
 std::string script_replay_finish(void);
+// mibo-script --list: the recording's header and its entries, one a line
+// ("SEQ SERVICE ANSWER..."), on stdout. 0, or 2 when the file cannot be used.
+int script_replay_list(const std::string& path);
