@@ -371,6 +371,8 @@ int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* g
   return result;
 }
 
+static bool write_replacing(const std::string& path, const unsigned char* data, size_t n);
+
 int replay_take_update(const char* name, size_t n,
                        void (*fn)(void*, const unsigned char*, size_t, unsigned char*),
                        void* ctx) {
@@ -391,14 +393,8 @@ int replay_take_update(const char* name, size_t n,
   if (result == 0 && !P.save_folder.empty() && std::strchr(name, '/') == nullptr &&
       name[0] != '.' && name[0]) {
     std::string path = P.save_folder + "/" + name;
-    std::string temp = path + ".tmp";
-    FILE* f = std::fopen(temp.c_str(), "wb");
-    bool ok = f && std::fwrite(out.data(), 1, n, f) == n;
-    if (f && std::fclose(f) != 0) ok = false;
-    if (!ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-      std::fprintf(stderr, "cannot write the replay's %s\n", path.c_str());
-      std::remove(temp.c_str());
-    }
+    if (!write_replacing(path, out.data(), n))
+      std::fprintf(stderr, "cannot write the replay's %s: %s\n", path.c_str(), std::strerror(errno));
   }
   return result;
 }
@@ -582,22 +578,41 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
   return true;
 }
 
+// Writes the file whole or not at all: into a new file beside it, made
+// with O_EXCL under a name no one can have planted, then renamed over it.
+static bool write_replacing(const std::string& path, const unsigned char* data, size_t n) {
+  std::string temp = path + ".tmp-XXXXXX";
+  std::vector<char> name(temp.begin(), temp.end());
+  name.push_back(0);
+  int fd = ::mkstemp(name.data());
+  if (fd < 0) return false;
+  bool ok = true;
+  while (ok && n > 0) {
+    ssize_t w = ::write(fd, data, n);
+    if (w < 0 && errno == EINTR) continue;
+    ok = w > 0;
+    if (ok) {
+      data += w;
+      n -= (size_t)w;
+    }
+  }
+  if (::close(fd) != 0) ok = false;
+  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (!ok) {
+    int e = errno;
+    ::unlink(name.data());
+    errno = e;
+  }
+  return ok;
+}
+
 bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err) {
   if (bytes.empty()) {
     *err = "the recording could not be packed";
     return false;
   }
-  std::string temp = std::string(path) + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) {
+  if (!write_replacing(path, bytes.data(), bytes.size())) {
     *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0) ok = false;
-  if (!ok || std::rename(temp.c_str(), path) != 0) {
-    *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    std::remove(temp.c_str());
     return false;
   }
   return true;
