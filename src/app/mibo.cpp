@@ -87,6 +87,7 @@ static int replay(const std::string& path) {
     warn(error);
     return 2;
   }
+  replay_on_diverge(warn);
   replay_start(rec, "");
   int status = mibo_main();
   std::string left = replay_finish();

@@ -72,6 +72,7 @@ static std::string in_folder(const char* name) {
 
 int file_read(const char* name, unsigned char* buf, size_t cap, size_t* got) {
   if (replay_active()) return replay_take_read(name, buf, cap, got);
+  *got = 0;
   Backend* b = platform_backend();
   int r = b ? b->read_file(name, buf, cap, got) : posix_read_file(name, buf, cap, got);
   recording_note_read(name, r, buf, *got);
