@@ -318,6 +318,12 @@ TEST(Recording, AReplayThatGoesAstrayStopsAndSaysWhere) {
 
   EXPECT_EXIT(replay_reading_in_another_order(rec), ::testing::ExitedWithCode(2),
               "diverged at call 3: the recording has mouse_read, the program reads kb_check");
+  // A program that ends before the recording does.
+  fresh_machine();
+  replay_start(rec, "");
+  dos::mouse_reset();
+  EXPECT_EQ(replay_finish(),
+            "the replay diverged at call 2: the program ended, the recording goes on to call 1002");
   fresh_machine();
   recording_start("headless");
   dos::mouse_reset();

@@ -38,7 +38,9 @@ int script_replay_list(const std::string& path) {
   const RecordingHeader& h = rec.header;
   std::printf("format %u, program %s, backend %s, started %lld ms after 1970 (local time)\n",
               h.format, h.program.c_str(), h.backend.c_str(), (long long)h.start_wall_ms);
-  for (const RecordedEntry& e : rec.entries) {
+  RecordingEntries entries(rec);
+  RecordedEntry e;
+  while (entries.next(&e)) {
     const char* kind = e.kind == ENTRY_CHECK ? "check"
                        : e.kind == ENTRY_END ? "end"
                                              : service_name((Service)e.kind);

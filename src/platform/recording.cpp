@@ -32,10 +32,10 @@ const unsigned char MAGIC[8] = {'M', 'I', 'B', 'O', 'R', 'E', 'C', 0x1A};
 const unsigned CHECK_EVERY = 64;
 const size_t MAX_TEXT = 255;          // names, version and backend strings
 const size_t MAX_FILE = 1 << 20;      // bytes of one file read
-// The unpacked entries, and their number: many hours of play, yet a file
-// that claims more cannot make the reader take more than some 200 MB.
-const uint64_t MAX_BODY = 16u << 20;
-const size_t MAX_ENTRIES = 1u << 21;
+// The unpacked entries: weeks of an idle game (some 0.7 MB an hour), yet a
+// file cannot make the reader take more than this. The entries are read
+// one by one as the replay goes, never all held.
+const uint64_t MAX_BODY = 256u << 20;
 
 uint32_t mix(uint32_t h, uint8_t kind) { return (h ^ kind) * 16777619u; }
 const uint32_t HASH_START = 2166136261u;
@@ -138,7 +138,8 @@ struct Recorder {
 struct Replayer {
   bool on = false;
   Recording rec;
-  size_t pos = 0;
+  RecordingEntries* entries = nullptr;
+  RecordedEntry cur;          // the next entry not yet used
   uint64_t calls = 0;
   uint32_t hash = HASH_START;
   uint64_t good_check = 0;
@@ -205,13 +206,26 @@ void replay_ended(void) {
   std::exit(0);
 }
 
+// The next entry; a recording that ends without its end (it was checked
+// whole, so only one made in memory) ends after its last entry.
+void advance(void) {
+  if (!P.entries->next(&P.cur)) {
+    uint64_t seq = P.cur.seq;
+    P.cur = RecordedEntry();
+    P.cur.kind = ENTRY_END;
+    P.cur.seq = seq;
+    P.cur.v[0] = (int64_t)P.hash;
+  }
+}
+
 // Moves the replay to call n of kind k: the entry of this call, if there is
 // one (nullptr when the answer did not change). Ends the replay past the
 // recording's end.
 const RecordedEntry* replay_call(uint8_t k) {
   P.calls++;
   P.hash = mix(P.hash, k);
-  const RecordedEntry& e = P.rec.entries[P.pos];
+  static RecordedEntry used;
+  const RecordedEntry& e = P.cur;
   if (e.kind == ENTRY_END) {
     if (P.calls > e.seq) replay_ended();
     return nullptr;
@@ -220,14 +234,15 @@ const RecordedEntry* replay_call(uint8_t k) {
   if (e.kind != k)
     diverge_at(P.calls, service_name((Service)e.kind),
                std::string("reads ") + service_name((Service)k));
-  P.pos++;
-  return &e;
+  used = std::move(P.cur);
+  advance();
+  return &used;
 }
 
 // The checks due after this call.
 void replay_checks(void) {
   for (;;) {
-    const RecordedEntry& e = P.rec.entries[P.pos];
+    const RecordedEntry& e = P.cur;
     if (e.kind == ENTRY_END && e.seq == P.calls) {
       if (e.v[0] != (int64_t)P.hash) break;
       return;
@@ -235,7 +250,7 @@ void replay_checks(void) {
     if (e.kind != ENTRY_CHECK || e.seq > P.calls) return;
     if (e.v[0] != (int64_t)P.hash) break;
     P.good_check = e.seq;
-    P.pos++;
+    advance();
   }
   diverge("the replay diverged between call " + std::to_string(P.good_check + 1) + " and call " +
           std::to_string(P.calls) +
@@ -434,82 +449,94 @@ std::vector<unsigned char> recording_encode_now(void) {
   return out;
 }
 
-static bool decode_body(Reader& r, const RecordingHeader& h, std::vector<RecordedEntry>* out) {
-  int64_t prev[16][3];
-  initial_answers(prev, h.start_wall_ms);
-  uint64_t seq = 0, last_service = 0;
-  while (r.ok) {
-    if (r.p == r.end) return r.fail("it has no end");
-    uint64_t tag = r.varint();
-    if (!r.ok) break;
-    uint64_t delta = tag >> 4;
-    if (delta > UINT64_MAX - seq) return r.fail("a call number is too large");
-    RecordedEntry e;
-    e.kind = (uint8_t)(tag & 15);
-    e.seq = seq + delta;
-    seq = e.seq;
-    uint8_t k = e.kind;
-    if (k == ENTRY_CHECK || k == ENTRY_END) {
-      e.v[0] = r.u32();
-      if (!r.ok) break;
-      if (out->size() >= MAX_ENTRIES) return r.fail("it has too many entries");
-      out->push_back(e);
-      if (k == ENTRY_END) {
-        if (r.p != r.end) return r.fail("there are bytes after its end");
-        return true;
-      }
-      continue;
+// One entry from the cursor's place: true with *e, or false with r.why
+// (damaged). ENTRY_END sets done.
+static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* out) {
+  if (r.p == r.end) return r.fail("it has no end");
+  uint64_t tag = r.varint();
+  if (!r.ok) return false;
+  uint64_t delta = tag >> 4;
+  if (delta > UINT64_MAX - st.seq) return r.fail("a call number is too large");
+  RecordedEntry e;
+  e.kind = (uint8_t)(tag & 15);
+  e.seq = st.seq + delta;
+  st.seq = e.seq;
+  uint8_t k = e.kind;
+  if (k == ENTRY_CHECK || k == ENTRY_END) {
+    e.v[0] = r.u32();
+    if (!r.ok) return false;
+    if (k == ENTRY_END) {
+      if (r.p != r.end) return r.fail("there are bytes after its end");
+      st.done = true;
     }
-    if (k > (uint8_t)Service::file_update) return r.fail("an entry is of no known kind");
-    if (e.seq <= last_service) return r.fail("two entries are for the same call");
-    last_service = e.seq;
-    int64_t* p = prev[k];
-    if (k == (uint8_t)Service::mouse_read) {
-      const unsigned char* m;
-      if (!r.bytes(1, &m)) break;
-      e.mask = *m;
-      if (e.mask == 0 || e.mask > 7) return r.fail("a mouse entry is malformed");
-      for (int i = 0; i < 3; i++)
-        if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
-      if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
-        return r.fail("a mouse answer is out of range");
-    } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
-      e.name = r.text();
-      p[0] = (int64_t)r.varint();
-      if (p[0] < 0 || p[0] > 1) return r.fail("a file result is out of range");
-      p[1] = k == (uint8_t)Service::file_read ? 2 : (int64_t)r.varint();
-      if (p[1] < 0 || p[1] > 2) return r.fail("a file update is malformed");
-      if (p[1] == 2) {
-        uint64_t n = r.varint();
-        if (n > MAX_FILE) return r.fail("a file's contents are too long");
-        const unsigned char* b;
-        if (!r.bytes((size_t)n, &b)) break;
-        e.data.assign(b, b + n);
-      }
-    } else if (is_clock(k)) {
-      int64_t d = unzigzag(r.varint());
-      // Beyond a million years either way a clock reading is no reading.
-      const int64_t LIMIT = (int64_t)1 << 45;
-      if (d < -LIMIT || d > LIMIT || p[0] + d < -LIMIT || p[0] + d > LIMIT)
-        return r.fail("a clock reading is out of range");
-      p[0] += d;
-    } else {
-      int64_t v = unzigzag(r.varint());
-      int64_t lo = 0, hi = 1;
-      if (k == (uint8_t)Service::quit_requests) hi = 1000;
-      if (k == (uint8_t)Service::kb_read) hi = 0xFFFF;
-      if (k == (uint8_t)Service::speaker) hi = 0x7FFF;
-      if (k == (uint8_t)Service::getch) lo = -1, hi = 255;
-      if (v < lo || v > hi) return r.fail("an answer is out of range");
-      p[0] = v;
-    }
-    if (!r.ok) break;
-    for (int i = 0; i < 3; i++) e.v[i] = p[i];
-    if (out->size() >= MAX_ENTRIES) return r.fail("it has too many entries");
-    out->push_back(e);
+    *out = e;
+    return true;
   }
-  if (r.ok) r.fail("it has no end");
-  return false;
+  if (k > (uint8_t)Service::file_update) return r.fail("an entry is of no known kind");
+  if (e.seq <= st.last_service) return r.fail("two entries are for the same call");
+  st.last_service = e.seq;
+  int64_t* p = st.prev[k];
+  if (k == (uint8_t)Service::mouse_read) {
+    const unsigned char* m;
+    if (!r.bytes(1, &m)) return false;
+    e.mask = *m;
+    if (e.mask == 0 || e.mask > 7) return r.fail("a mouse entry is malformed");
+    for (int i = 0; i < 3; i++)
+      if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
+    if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
+      return r.fail("a mouse answer is out of range");
+  } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
+    e.name = r.text();
+    p[0] = (int64_t)r.varint();
+    if (p[0] < 0 || p[0] > 1) return r.fail("a file result is out of range");
+    p[1] = k == (uint8_t)Service::file_read ? 2 : (int64_t)r.varint();
+    if (p[1] < 0 || p[1] > 2) return r.fail("a file update is malformed");
+    if (p[1] == 2) {
+      uint64_t n = r.varint();
+      if (n > MAX_FILE) return r.fail("a file's contents are too long");
+      const unsigned char* b;
+      if (!r.bytes((size_t)n, &b)) return false;
+      e.data.assign(b, b + n);
+    }
+  } else if (is_clock(k)) {
+    int64_t d = unzigzag(r.varint());
+    // Beyond a million years either way a clock reading is no reading.
+    const int64_t LIMIT = (int64_t)1 << 45;
+    if (d < -LIMIT || d > LIMIT || p[0] + d < -LIMIT || p[0] + d > LIMIT)
+      return r.fail("a clock reading is out of range");
+    p[0] += d;
+  } else {
+    int64_t v = unzigzag(r.varint());
+    int64_t lo = 0, hi = 1;
+    if (k == (uint8_t)Service::quit_requests) hi = 1000;
+    if (k == (uint8_t)Service::kb_read) hi = 0xFFFF;
+    if (k == (uint8_t)Service::speaker) hi = 0x7FFF;
+    if (k == (uint8_t)Service::getch) lo = -1, hi = 255;
+    if (v < lo || v > hi) return r.fail("an answer is out of range");
+    p[0] = v;
+  }
+  if (!r.ok) return false;
+  for (int i = 0; i < 3; i++) e.v[i] = p[i];
+  *out = e;
+  return true;
+}
+
+RecordingEntries::RecordingEntries(const Recording& rec)
+    : p_(rec.body.data()), end_(rec.body.data() + rec.body.size()) {
+  initial_answers(st_.prev, rec.header.start_wall_ms);
+}
+
+bool RecordingEntries::next(RecordedEntry* e, const char** why) {
+  if (why) *why = nullptr;
+  if (st_.done || failed_) return false;
+  Reader r{p_, end_};
+  bool ok = decode_entry(r, st_, e);
+  p_ = r.p;
+  if (!ok) {
+    failed_ = true;
+    if (why) *why = r.why;
+  }
+  return ok;
 }
 
 bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err) {
@@ -547,8 +574,15 @@ bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::
   uLongf got = (uLongf)raw_n;
   if (uncompress(raw.data(), &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
     return bad("damaged: its body cannot be unpacked");
-  Reader b{raw.data(), raw.data() + raw_n};
-  if (!decode_body(b, h, &out->entries)) return bad(std::string("damaged: ") + b.why);
+  raw.resize((size_t)raw_n);
+  out->body.swap(raw);
+  // Every entry read through once, so that a replay meets no damage.
+  RecordingEntries it(*out);
+  RecordedEntry e;
+  const char* why = nullptr;
+  while (it.next(&e, &why)) {
+  }
+  if (why) return bad(std::string("damaged: ") + why);
   return true;
 }
 
@@ -655,16 +689,15 @@ void recording_watch_files(void (*fn)(const char*, const unsigned char*, size_t,
 
 void replay_start(const Recording& rec, const std::string& save_folder) {
   P.rec = rec;
-  if (P.rec.entries.empty() || P.rec.entries.back().kind != ENTRY_END) {
-    RecordedEntry end;
-    end.kind = ENTRY_END;
-    P.rec.entries.push_back(end);
-  }
-  P.pos = 0;
+  delete P.entries;
+  P.entries = new RecordingEntries(P.rec);
   P.calls = 0;
   P.hash = HASH_START;
   P.good_check = 0;
   P.ended = false;
+  P.cur = RecordedEntry();
+  P.cur.kind = ENTRY_END;
+  advance();
   initial_answers(P.prev, rec.header.start_wall_ms);
   Backend* b = platform_backend();
   P.base_us = b ? b->now_us() : 0;
@@ -677,15 +710,16 @@ void replay_on_stop(void (*fn)(void)) { P.on_stop = fn; }
 void replay_on_diverge(void (*fn)(const std::string&)) { P.on_diverge = fn; }
 
 std::string replay_finish(void) {
-  if (P.ended || P.rec.entries.empty()) return "";
-  const RecordedEntry& end = P.rec.entries.back();
-  if (P.on && P.calls == end.seq && P.pos + 1 == P.rec.entries.size()) {
-    P.on = false;
-    return "";
-  }
+  if (P.ended || !P.entries) return "";
+  bool whole = P.on && P.cur.kind == ENTRY_END && P.calls == P.cur.seq;
   P.on = false;
+  if (whole) return "";
+  // How far the recording goes: its end's call number.
+  RecordedEntry last = P.cur;
+  while (last.kind != ENTRY_END && P.entries->next(&last)) {
+  }
   return "the replay diverged at call " + std::to_string(P.calls + 1) +
-         ": the program ended, the recording goes on to call " + std::to_string(end.seq);
+         ": the program ended, the recording goes on to call " + std::to_string(last.seq);
 }
 
 void replay_stop(void) { P.on = false; }

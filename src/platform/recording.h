@@ -86,7 +86,28 @@ const uint8_t ENTRY_END = 15;
 
 struct Recording {
   RecordingHeader header;
-  std::vector<RecordedEntry> entries;  // in order; the last is ENTRY_END
+  std::vector<unsigned char> body;  // the entries, unpacked (and checked by decode)
+};
+
+// The entries of a recording, one by one, in order: the last is ENTRY_END.
+class RecordingEntries {
+ public:
+  explicit RecordingEntries(const Recording& rec);  // rec must outlive it
+  // The next entry; false after the end, or (why set) at a damaged one.
+  bool next(RecordedEntry* e, const char** why = nullptr);
+
+  struct State {
+    int64_t prev[16][3] = {};
+    uint64_t seq = 0;
+    uint64_t last_service = 0;
+    bool done = false;
+  };
+
+ private:
+  const unsigned char* p_;
+  const unsigned char* end_;
+  State st_;
+  bool failed_ = false;
 };
 
 const unsigned RECORDING_FORMAT = 1;
