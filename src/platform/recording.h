@@ -6,30 +6,15 @@
 // report every answer here while recording; while replaying they take
 // their answers from here instead of from the backend.
 //
-// The file format is described in the README ("Recordings").
+// The file and its format are recording_file.h's (and the README's,
+// "Recordings").
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-// The services whose answers are recorded, as they are numbered in the file.
-enum class Service : uint8_t {
-  mouse_reset = 1,
-  mouse_read = 2,
-  quit_requests = 3,
-  kb_check = 4,
-  kb_read = 5,
-  rtc_time = 6,
-  rtc_date = 7,
-  gettime = 8,
-  randomize = 9,
-  getch = 10,
-  speaker = 11,
-  file_read = 12,
-  file_update = 13,
-};
-const char* service_name(Service s);
+#include "platform/recording_file.h"
 
 // ---- for the services ----
 
@@ -65,62 +50,9 @@ void replay_input_quit(void);
 
 // ---- the file ----
 
-struct RecordingHeader {
-  unsigned format = 0;
-  std::string program;       // the program's version
-  int64_t start_wall_ms = 0; // local time the session began, ms since 1970
-  std::string backend;       // "window", "headless"
-};
-
-struct RecordedEntry {
-  uint64_t seq = 0;          // the call's number, from 1
-  uint8_t kind = 0;          // a Service, or CHECK / END below
-  int64_t v[3] = {0, 0, 0};  // files: v[0] the result; file_update: v[1] 0 not
-                             // read, 1 no file, 2 the file's bytes in data
-  uint8_t mask = 7;          // mouse_read: which of v changed
-  std::string name;          // file_read, file_update
-  std::vector<unsigned char> data;  // file_read; file_update: what it found
-};
-const uint8_t ENTRY_CHECK = 0;
-const uint8_t ENTRY_END = 15;
-
-struct Recording {
-  RecordingHeader header;
-  std::vector<unsigned char> body;  // the entries, unpacked (and checked by decode)
-};
-
-// The entries of a recording, one by one, in order: the last is ENTRY_END.
-class RecordingEntries {
- public:
-  explicit RecordingEntries(const Recording& rec);  // rec must outlive it
-  // The next entry; false after the end, or (why set) at a damaged one.
-  bool next(RecordedEntry* e, const char** why = nullptr);
-
-  struct State {
-    int64_t prev[16][3] = {};
-    uint64_t seq = 0;
-    uint64_t last_service = 0;
-    bool done = false;
-  };
-
- private:
-  const unsigned char* p_;
-  const unsigned char* end_;
-  State st_;
-  bool failed_ = false;
-};
-
-const unsigned RECORDING_FORMAT = 1;
-
 // The whole recording so far as a file (a session can be kept mid-way: its
 // replay ends where the copy was taken).
 std::vector<unsigned char> recording_encode_now(void);
-// Reads a file's bytes. False with *err saying what is wrong: a foreign
-// file, another format, a damaged or cut file.
-bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err);
-bool recording_load(const char* path, Recording* out, std::string* err);
-bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err);
-
 // ---- for the programs ----
 
 // Starts recording from now; backend names the backend in the header.
