@@ -110,6 +110,10 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
+  if (cl.record && cl.replay) {
+    std::fprintf(stderr, "mibo: --record and --replay do not go together\n");
+    return 2;
+  }
   std::string home = home_folder();
   window_settings_use(window_settings_for(cl, home));
   window_icon_use({mibo_icon_argb, mibo_icon_size});
