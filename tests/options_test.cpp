@@ -11,7 +11,8 @@
 #include "platform/settings.h"
 
 void PrintTo(const WindowSettings& s, std::ostream* os) {
-  *os << "{fullscreen " << s.fullscreen << ", scale " << s.scale << ", volume " << s.volume << "}";
+  *os << "{fullscreen " << s.fullscreen << ", scale " << s.scale << ", volume " << s.volume
+      << ", mouse keys " << s.mouse_keys << "}";
 }
 
 namespace {
@@ -32,6 +33,7 @@ struct GoodLine {
   std::optional<int> scale;
   std::optional<int> volume;
   std::optional<std::string> data_dir;
+  std::optional<bool> mouse_keys = std::nullopt;
 };
 void PrintTo(const GoodLine& c, std::ostream* os) { *os << c.what; }
 
@@ -48,6 +50,7 @@ TEST_P(GoodLines, NameWhatTheyAskFor) {
   EXPECT_EQ(cl.scale, c.scale);
   EXPECT_EQ(cl.volume, c.volume);
   EXPECT_EQ(cl.data_dir, c.data_dir);
+  EXPECT_EQ(cl.mouse_keys, c.mouse_keys);
 }
 
 const auto play = CommandLine::play;
@@ -81,6 +84,9 @@ INSTANTIATE_TEST_SUITE_P(
                  play, true, 2, 30, "d"},
         GoodLine{"beginnings_of_names", {"--full", "--sc=4", "--vol", "7", "--data", "x"}, play,
                  true, 4, 7, "x"},
+        GoodLine{"mouse_keys", {"--mouse-keys"}, play, none, none, none, none, true},
+        GoodLine{"no_mouse_keys", {"--no-mouse-keys"}, play, none, none, none, none, false},
+        GoodLine{"mouse_keys_then_none", {"--mouse", "--no"}, play, none, none, none, none, false},
         GoodLine{"double_dash_ends_options", {"--window", "--"}, play, false, none, none, none},
         GoodLine{"help", {"--help"}, help, none, none, none, none},
         GoodLine{"help_short", {"-h"}, help, none, none, none, none},
@@ -153,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad value '2.5' for --volume: a whole number from 0 to 100"},
         BadLine{"volume_auto", {"--volume=auto"},
                 "bad value 'auto' for --volume: a whole number from 0 to 100"},
+        BadLine{"mouse_keys_given_a_value", {"--mouse-keys=yes"},
+                "option '--mouse-keys' takes no value"},
         BadLine{"data_dir_empty", {"--data-dir="}, "bad value '' for --data-dir: the name of a folder"},
         BadLine{"first_fault_is_named", {"--scale=0", "--bogus"},
                 "bad value '0' for --scale: a whole number from 1 to 8, or auto"},
@@ -179,6 +187,13 @@ TEST(Options, OverrideOnlyTheSettingsTheyName) {
   EXPECT_EQ(s.volume, 30);
 
   EXPECT_EQ(apply_options(from_file, parsed({"--data-dir=x"}, &error, &ok)), from_file);
+
+  s = apply_options(from_file, parsed({"--mouse-keys"}, &error, &ok));
+  EXPECT_TRUE(s.mouse_keys);
+  EXPECT_EQ(s.volume, 30);
+  from_file.mouse_keys = true;
+  EXPECT_EQ(apply_options(from_file, parsed({"--window"}, &error, &ok)).mouse_keys, true);
+  EXPECT_EQ(apply_options(from_file, parsed({"--no-mouse-keys"}, &error, &ok)).mouse_keys, false);
 }
 
 TEST(Options, RecordAndReplayNameTheirFiles) {
@@ -215,7 +230,8 @@ TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   EXPECT_EQ(h.rfind("Usage: mibo [OPTION]...\n", 0), 0u) << h;
   for (const char* o : {"--fullscreen", "--window", "--scale N", "--volume N", "--data-dir DIR",
                         "--record FILE", "--replay FILE", "last.rec", "top/N.rec",
-                        "-h, --help", "--version", "mibo.conf", ".local/share/mibo"})
+                        "--mouse-keys", "--no-mouse-keys", "-h, --help", "--version", "mibo.conf",
+                        ".local/share/mibo"})
     EXPECT_NE(h.find(o), std::string::npos) << o;
   EXPECT_EQ(h.back(), '\n');
   EXPECT_EQ(version_text(), "mibo " MIBO_VERSION "\n");
@@ -229,8 +245,9 @@ struct ConfigCase {
 };
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.what; }
 
-WindowSettings settings(bool fullscreen, int scale, int volume) {
+WindowSettings settings(bool fullscreen, int scale, int volume, bool mouse_keys = false) {
   WindowSettings s;
+  s.mouse_keys = mouse_keys;
   s.fullscreen = fullscreen;
   s.scale = scale;
   s.volume = volume;
@@ -248,6 +265,7 @@ TEST_P(ConfigText, IsReadLineByLine) {
   EXPECT_EQ(s.fullscreen, c.expected.fullscreen);
   EXPECT_EQ(s.scale, c.expected.scale);
   EXPECT_EQ(s.volume, c.expected.volume);
+  EXPECT_EQ(s.mouse_keys, c.expected.mouse_keys);
   std::vector<int> lines;
   for (const ConfigWarning& w : warnings) {
     lines.push_back(w.line);
@@ -279,6 +297,10 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"faulty_lines_among_good_ones",
                    "volume = 30\nbogus\nscale = 2\nscale = two\nfullscreen = yes\n",
                    settings(true, 2, 30), {2, 4}},
+        ConfigCase{"mouse_keys_on", "mouse_keys = yes\nvolume = 9\n", settings(false, 6, 9, true), {}},
+        ConfigCase{"mouse_keys_later_no", "mouse_keys = true\nmouse_keys = no\n",
+                   settings(false, 6, 55), {}},
+        ConfigCase{"mouse_keys_bad_value", "mouse_keys = on\n", settings(false, 6, 55), {1}},
         ConfigCase{"bad_value_keeps_the_earlier_good_one", "scale = 4\nscale = 40\n",
                    settings(false, 4, 55), {2}}),
     [](const ::testing::TestParamInfo<ConfigCase>& i) { return std::string(i.param.what); });
@@ -286,16 +308,17 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(Config, ReadsBackWhatItWrites) {
   for (bool full : {false, true})
     for (int scale : {0, 1, 3, WindowSettings::scale_max})
-      for (int volume : {0, 1, 64, WindowSettings::volume_max}) {
-        WindowSettings s = settings(full, scale, volume);
-        std::string text = format_config(s);
-        std::vector<ConfigWarning> warnings;
-        // Read over other settings, so that each must come from the text.
-        WindowSettings other = settings(!full, scale == 5 ? 6 : 5, volume == 77 ? 78 : 77);
-        EXPECT_EQ(parse_config(text, other, &warnings), s) << text;
-        EXPECT_TRUE(warnings.empty()) << text;
-        EXPECT_EQ(text.back(), '\n');
-      }
+      for (int volume : {0, 1, 64, WindowSettings::volume_max})
+        for (bool keys : {false, true}) {
+          WindowSettings s = settings(full, scale, volume, keys);
+          std::string text = format_config(s);
+          std::vector<ConfigWarning> warnings;
+          // Read over other settings, so that each must come from the text.
+          WindowSettings other = settings(!full, scale == 5 ? 6 : 5, volume == 77 ? 78 : 77, !keys);
+          EXPECT_EQ(parse_config(text, other, &warnings), s) << text;
+          EXPECT_TRUE(warnings.empty()) << text;
+          EXPECT_EQ(text.back(), '\n');
+        }
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/keys.h"
+#include "platform/mouse_keys.h"
 #include "platform/sdl_keys.h"
 
 namespace {
@@ -295,6 +297,57 @@ TEST(SdlKeys, RightAltIsAltOnlyWhenTheTextIsTheKeysOwn) {
   for (const auto& c : cases)
     EXPECT_EQ(sdl_text_is_keys_own(c.sym, c.text), c.own)
         << "key " << c.sym << " text " << (c.text ? c.text : "(null)");
+}
+
+// With mouse keys on, the window hands them the whole pad whatever the
+// locks and modifiers, Ctrl with the arrows and Ctrl+Space, and nothing
+// else; every word it hands over is one they take.
+TEST(SdlKeys, MouseKeysGetThePadAndTheCtrlChordsOnly) {
+  const uint16_t mods[] = {KMOD_NONE, KMOD_NUM, KMOD_LSHIFT, KMOD_RCTRL, KMOD_NUM | KMOD_LSHIFT,
+                           KMOD_LCTRL | KMOD_RSHIFT};
+  for (uint16_t mod : mods)
+    for (const Case& c : pad_keys) {
+      SCOPED_TRACE(testing::Message() << c.name << " mod " << mod);
+      uint16_t word = SENTINEL;
+      unsigned held = 99;
+      ASSERT_TRUE(sdl_mouse_key(c.sym, mod, &word, &held));
+      EXPECT_EQ(word, c.word);
+      unsigned want = 0;
+      if (mod & KMOD_SHIFT) want |= KEYMOD_SHIFT;
+      if (mod & KMOD_CTRL) want |= KEYMOD_CTRL;
+      EXPECT_EQ(held, want);
+      mouse_keys::KeyMouse km;
+      EXPECT_TRUE(km.key({word, held}, 100, 100).taken);
+    }
+
+  const struct {
+    const char* name;
+    SDL_Keycode sym;
+    uint16_t mod;
+    bool taken;
+  } others[] = {
+      {"Ctrl+Up", SDLK_UP, KMOD_LCTRL, true},        {"Ctrl+Down", SDLK_DOWN, KMOD_RCTRL, true},
+      {"Ctrl+Left", SDLK_LEFT, KMOD_LCTRL, true},
+      {"Ctrl+Shift+Right", SDLK_RIGHT, KMOD_LCTRL | KMOD_LSHIFT, true},
+      {"Ctrl+Space", SDLK_SPACE, KMOD_LCTRL, true},  {"Up", SDLK_UP, KMOD_NONE, false},
+      {"Shift+Left", SDLK_LEFT, KMOD_LSHIFT, false}, {"Space", SDLK_SPACE, KMOD_NONE, false},
+      {"Shift+Space", SDLK_SPACE, KMOD_LSHIFT, false}, {"Ctrl+H", SDLK_h, KMOD_LCTRL, false},
+      {"the top row's 5", SDLK_5, KMOD_NONE, false}, {"pad +", SDLK_KP_PLUS, KMOD_NONE, false},
+      {"pad Enter", SDLK_KP_ENTER, KMOD_NONE, false}, {"Ctrl+Home", SDLK_HOME, KMOD_LCTRL, false},
+      {"Enter", SDLK_RETURN, KMOD_NONE, false},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(o.name);
+    uint16_t word = SENTINEL;
+    unsigned held = 0;
+    ASSERT_EQ(sdl_mouse_key(o.sym, o.mod, &word, &held), o.taken);
+    if (!o.taken) {
+      EXPECT_EQ(word, SENTINEL);
+      continue;
+    }
+    mouse_keys::KeyMouse km;
+    EXPECT_TRUE(km.key({word, held}, 100, 100).taken);
+  }
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ static bool output_failed = false;
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] [--record FILE]\n"
+               "[--no-mouse] [--mouse-keys] [--record FILE]\n"
                "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
                "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE]\n"
                "                   [--end-shot FILE] [--end-dump FILE] [SCRIPT]\n"
@@ -88,7 +88,7 @@ static void on_script_error(int line, const char* why) {
 int main(int argc, char** argv) {
   const char* start = nullptr;
   std::string dir, script_path, replay_path, saves_dir, record_path;
-  bool no_mouse = false;
+  bool no_mouse = false, mouse_keys = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
@@ -106,6 +106,8 @@ int main(int argc, char** argv) {
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
       no_mouse = true;
+    } else if (a == "--mouse-keys") {
+      mouse_keys = true;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "mibo-script: unknown option %s\n", a.c_str());
       usage();
@@ -143,6 +145,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   headless_set_mouse_present(!no_mouse);
+  mouse_keys_use(mouse_keys);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
   // A replay goes on to the recording's end, whatever the script has left.

@@ -128,6 +128,7 @@ int main(int argc, char** argv) {
   files_folder(dir.c_str());
 
   platform_use(sdl_backend());
+  mouse_keys_use(window_settings().mouse_keys);
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.
   platform_catch_quit_signals();

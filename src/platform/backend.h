@@ -66,6 +66,16 @@ void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax);
 void input_mouse_at(int x, int y);               // absolute, screen pixels; the driver clamps
 void input_buttons(int bits);
 void input_key(uint16_t code);                   // scan code << 8 | character code
+// A key with the modifiers held (KEYMOD_SHIFT, KEYMOD_CTRL of keys.h).
+// With mouse keys on, a key they take moves the pointer or the button and
+// never reaches the key queue: the result is then true. input_key is this
+// with no modifiers.
+bool input_key_mods(uint16_t code, unsigned mods);
+// Mouse keys on or off (off at power-on): the numeric pad, Ctrl+arrows and
+// Ctrl+Space drive the pointer, and the driver counts as present even with
+// no pointing device attached.
+void mouse_keys_use(bool on);
+bool mouse_keys_used(void);
 // A request to end the program, as when the player closes the window.
 void input_quit_request(void);
 // SIGTERM, SIGHUP and SIGINT become requests to end the program instead of

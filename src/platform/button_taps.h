@@ -70,6 +70,10 @@ class ButtonTaps {
   // The buttons as the system has them.
   int down() const { return down_; }
 
+  // The buttons whose last change the reads have yet to see out: a press
+  // no read has seen, a tap owed or being shown.
+  int unseen() const { return fresh_ | owed_ | shown_; }
+
  private:
   int down_ = 0;
   int fresh_ = 0;       // down, pressed since the last read with no wait since

@@ -8,6 +8,8 @@
 #include <deque>
 
 #include "platform/backend.h"
+#include "platform/key_pointer.h"
+#include "platform/mouse_keys.h"
 #include "platform/recording.h"
 
 static Backend* backend = nullptr;
@@ -32,6 +34,11 @@ MouseDriver mouse;
 const size_t BIOS_KEYS = 15;
 std::deque<uint16_t> keys;
 uint32_t rand_seed = 1;
+// Mouse keys, when the player asked for them: the keys they take drive the
+// pointer and the left button instead of reaching the key queue.
+bool mouse_keys_on = false;
+mouse_keys::KeyMouse key_mouse;
+mouse_keys::KeyPointer key_pointer;
 int16_t quit_asked = 0;
 volatile sig_atomic_t quit_signals = 0;
 
@@ -50,6 +57,8 @@ void keep_inside(void) {
   mouse.y = clamp16(mouse.y, mouse.ymin, mouse.ymax);
 }
 
+void key_pointer_to(int x, int y) { input_mouse_at(x, y); }
+
 void mouse_power_on(void) {
   mouse.x = 320;
   mouse.y = 240;
@@ -58,6 +67,8 @@ void mouse_power_on(void) {
   mouse.ymin = 0;
   mouse.ymax = 479;
   mouse.shown = -1;
+  key_mouse.reset();
+  key_pointer.reset();
 }
 
 void poll(PollKind kind) {
@@ -66,6 +77,7 @@ void poll(PollKind kind) {
 
 void wait_us(uint64_t us) {
   if (backend) backend->wait_until_us(backend->now_us() + us);
+  if (mouse_keys_on) key_pointer.waited(key_pointer_to);
 }
 
 // The local date and time the wall clock stands at.
@@ -130,7 +142,9 @@ namespace dos {
 
 int16_t mouse_reset(void) {
   mouse_power_on();
-  bool present = backend && backend->has_mouse();
+  // Mouse keys are a mouse driver of their own, present with or without a
+  // pointing device.
+  bool present = (backend && backend->has_mouse()) || mouse_keys_on;
   present = answer(Service::mouse_reset, present ? 1 : 0) != 0;
   mouse.reset_failed = !present;
   return present ? -1 : 0;
@@ -144,11 +158,15 @@ void mouse_hide(void) { mouse.shown--; }
 
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
+  // The left button as mouse keys have it for this read (key_pointer.h).
+  int keyed = mouse_keys_on && !mouse.reset_failed ? key_pointer.read() : 0;
   *x = mouse.x;
   *y = mouse.y;
   // Without a mouse nothing can press a button, whatever reaches the driver.
   bool live = !mouse.reset_failed && backend && backend->has_mouse();
-  *buttons = (int16_t)(live ? (mouse.buttons & 7) : 0);
+  int bits = live ? (mouse.buttons & 7) : 0;
+  bits |= keyed;
+  *buttons = (int16_t)bits;
   int64_t v[3] = {*x, *y, *buttons};
   if (replay_active()) {
     replay_take(Service::mouse_read, v);
@@ -230,6 +248,7 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 
 void gettime(struct time* t) {
   poll(PollKind::clock);
+  if (mouse_keys_on) key_pointer.clock_read(key_pointer_to);
   Civil c = civil_at(clock_ms(Service::gettime, 10));
   t->ti_min = (unsigned char)c.minute;
   t->ti_hour = (unsigned char)c.hour;
@@ -295,14 +314,50 @@ void input_buttons(int bits) {
   if (!replay_active()) mouse.buttons = bits & 7;
 }
 
-void input_key(uint16_t code) {
+void input_key(uint16_t code) { input_key_mods(code, 0); }
+
+bool input_key_mods(uint16_t code, unsigned mods) {
+  // While a replay runs, the player's keys are not the game's (Esc ends
+  // the replay), mouse keys or not.
+  if (replay_active()) {
+    replay_input_key(code);
+    return true;
+  }
+  if (mouse_keys_on) {
+    int x = mouse.x, y = mouse.y;
+    key_pointer.pending_position(&x, &y);
+    mouse_keys::Step s = key_mouse.key({code, mods}, x, y);
+    if (s.taken) {
+      // A move waiting behind a click goes where the driver's range lets it
+      // go now, so that the next step starts from there.
+      if (s.move)
+        key_pointer.push_move(clamp16(s.x, mouse.xmin, mouse.xmax), clamp16(s.y, mouse.ymin, mouse.ymax),
+                              key_pointer_to);
+      switch (s.button) {
+        case mouse_keys::Button::click:
+          key_pointer.push_click(key_pointer_to);
+          break;
+        case mouse_keys::Button::hold: key_pointer.push_button(true, key_pointer_to); break;
+        case mouse_keys::Button::release: key_pointer.push_button(false, key_pointer_to); break;
+        case mouse_keys::Button::none: break;
+      }
+      return true;
+    }
+  }
   // The BIOS buffer has room for 16 words but holds 15 keys: the slot
   // before its head stays free to tell a full buffer from an empty one.
-  // Keys typed while it is full are lost. While a replay runs, the player's
-  // keys are not the game's.
-  if (replay_active()) return replay_input_key(code);
+  // Keys typed while it is full are lost.
   if (keys.size() < BIOS_KEYS) keys.push_back(code);
+  return false;
 }
+
+void mouse_keys_use(bool on) {
+  mouse_keys_on = on;
+  key_mouse.reset();
+  key_pointer.reset();
+}
+
+bool mouse_keys_used(void) { return mouse_keys_on; }
 
 void input_quit_request(void) {
   if (replay_active()) return replay_input_quit();
@@ -321,6 +376,7 @@ void input_reset(void) {
   mouse_power_on();
   mouse.buttons = 0;
   mouse.reset_failed = false;
+  mouse_keys_on = false;
   keys.clear();
   rand_seed = 1;
   quit_asked = 0;

@@ -100,7 +100,7 @@ void carry_out(const ScriptCommand& c) {
       input_buttons(m.buttons);
       break;
     case ScriptOp::keys:
-      for (uint16_t k : c.keys) input_key(k);
+      for (size_t i = 0; i < c.keys.size(); i++) input_key_mods(c.keys[i], i < c.mods.size() ? c.mods[i] : 0);
       break;
     case ScriptOp::shot:
       if (!headless_write_png(c.file.c_str())) {

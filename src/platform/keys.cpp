@@ -97,9 +97,25 @@ uint16_t key_function(int n) {
   return 0;
 }
 
-bool key_of_name(const std::string& name, uint16_t* key) {
-  std::string s;
-  for (char ch : name) s += (char)std::tolower((unsigned char)ch);
+// The numeric pad: its scan code, its word with Ctrl held, and the
+// character it types with Num Lock on or Shift held.
+namespace {
+struct PadName {
+  const char* name;
+  uint8_t scan, ctrl_scan;
+  char ch;
+};
+const PadName pad_names[] = {
+    {"kp7", 0x47, 0x77, '7'}, {"kp8", 0x48, 0x8D, '8'}, {"kp9", 0x49, 0x84, '9'},
+    {"kp4", 0x4B, 0x73, '4'}, {"kp5", 0x4C, 0x8F, '5'}, {"kp6", 0x4D, 0x74, '6'},
+    {"kp1", 0x4F, 0x75, '1'}, {"kp2", 0x50, 0x91, '2'}, {"kp3", 0x51, 0x76, '3'},
+    {"kp0", 0x52, 0x92, '0'}, {"kp.", 0x53, 0x93, '.'},
+};
+// The grey arrows with Ctrl held.
+const struct { const char* name; uint16_t ctrl_key; } ctrl_arrows[] = {
+    {"up", 0x8DE0}, {"down", 0x91E0}, {"left", 0x73E0}, {"right", 0x74E0}};
+
+bool plain_key_of_name(const std::string& s, uint16_t* key) {
   static const struct { const char* name; uint16_t key; } named[] = {
       {"enter", KEY_ENTER}, {"backspace", KEY_BACKSPACE}, {"esc", KEY_ESC},
       {"tab", KEY_TAB},     {"space", 0x3920},            {"up", KEY_UP},
@@ -109,6 +125,8 @@ bool key_of_name(const std::string& name, uint16_t* key) {
   };
   for (const auto& k : named)
     if (s == k.name) { *key = k.key; return true; }
+  for (const PadName& p : pad_names)
+    if (s == p.name) { *key = (uint16_t)(p.scan << 8); return true; }
   // A '#' that begins a word starts a script's comment; this types it.
   if (s == "hash") { *key = key_of_char('#'); return true; }
   if (s.size() >= 2 && s.size() <= 3 && s[0] == 'f') {
@@ -121,4 +139,45 @@ bool key_of_name(const std::string& name, uint16_t* key) {
     if (n >= 1 && n <= 12) { *key = key_function(n); return true; }
   }
   return false;
+}
+}  // namespace
+
+bool key_of_name(const std::string& name, uint16_t* key, unsigned* mods) {
+  std::string s;
+  for (char ch : name) s += (char)std::tolower((unsigned char)ch);
+  unsigned held = 0;
+  for (;;) {
+    if (s.compare(0, 5, "ctrl+") == 0 && !(held & KEYMOD_CTRL)) {
+      held |= KEYMOD_CTRL;
+      s.erase(0, 5);
+    } else if (s.compare(0, 6, "shift+") == 0 && !(held & KEYMOD_SHIFT)) {
+      held |= KEYMOD_SHIFT;
+      s.erase(0, 6);
+    } else {
+      break;
+    }
+  }
+  uint16_t word;
+  if (!plain_key_of_name(s, &word)) return false;
+  if (held) {
+    // Only the keys whose chords mouse keys use take modifiers.
+    const PadName* pad = nullptr;
+    for (const PadName& p : pad_names)
+      if (s == p.name) pad = &p;
+    bool arrow = false;
+    for (const auto& a : ctrl_arrows)
+      if (s == a.name) {
+        arrow = true;
+        if (held & KEYMOD_CTRL) word = a.ctrl_key;
+      }
+    if (pad) {
+      if (held & KEYMOD_CTRL) word = (uint16_t)(pad->ctrl_scan << 8);
+      else word = (uint16_t)(pad->scan << 8 | (uint8_t)pad->ch);
+    } else if (!arrow && s != "space") {
+      return false;
+    }
+  }
+  *key = word;
+  if (mods) *mods = held;
+  return true;
 }

@@ -18,11 +18,18 @@ bool utf8_decode(const std::string& text, std::vector<uint32_t>* out);
 // as when typed on the numeric pad with Alt held.
 uint16_t key_of_char(uint8_t c);
 
+// Modifier keys held with a key, for the keys whose BIOS word does not
+// tell (Ctrl+Space reads as Space).
+enum : unsigned { KEYMOD_SHIFT = 1, KEYMOD_CTRL = 2 };
+
 // The key word of a named key: enter, backspace, esc, tab, space, f1..f12,
-// up, down, left, right, home, end, pgup, pgdn, ins, del, and hash for
-// the '#' key (any case).
-// False for an unknown name.
-bool key_of_name(const std::string& name, uint16_t* key);
+// up, down, left, right, home, end, pgup, pgdn, ins, del, hash for the
+// '#' key, and the numeric pad kp0..kp9 and kp. as it reads with Num Lock
+// off (any case). The arrows, space and the pad also take "ctrl+" and
+// "shift+" before them, giving the word the BIOS gives for the chord;
+// *mods (when not null) then has the modifiers named. False for an
+// unknown name.
+bool key_of_name(const std::string& name, uint16_t* key, unsigned* mods = nullptr);
 
 // Keys as a BIOS reports them, for the backends' key-down events.
 enum : uint16_t {

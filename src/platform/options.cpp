@@ -51,8 +51,19 @@ const std::string scale_wanted =
 const std::string volume_wanted =
     "a whole number from 0 to " + std::to_string(WindowSettings::volume_max);
 
-enum OptionId { opt_fullscreen, opt_window, opt_scale, opt_volume, opt_data_dir, opt_record, opt_replay, opt_help,
-                opt_version };
+enum OptionId {
+  opt_fullscreen,
+  opt_window,
+  opt_scale,
+  opt_volume,
+  opt_mouse_keys,
+  opt_no_mouse_keys,
+  opt_data_dir,
+  opt_record,
+  opt_replay,
+  opt_help,
+  opt_version
+};
 
 struct Option {
   const char* name;
@@ -63,6 +74,7 @@ struct Option {
 const Option options[] = {
     {"fullscreen", opt_fullscreen, false}, {"window", opt_window, false},
     {"scale", opt_scale, true},            {"volume", opt_volume, true},
+    {"mouse-keys", opt_mouse_keys, false}, {"no-mouse-keys", opt_no_mouse_keys, false},
     {"data-dir", opt_data_dir, true},      {"record", opt_record, true},
     {"replay", opt_replay, true},          {"help", opt_help, false},
     {"version", opt_version, false},
@@ -155,6 +167,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine* out, std
         }
         cl.volume = n;
         break;
+      case opt_mouse_keys: cl.mouse_keys = true; break;
+      case opt_no_mouse_keys: cl.mouse_keys = false; break;
       case opt_data_dir:
         if (value.empty()) {
           *error = "bad value '' for " + shown + ": the name of a folder";
@@ -183,6 +197,7 @@ WindowSettings apply_options(WindowSettings s, const CommandLine& cl) {
   if (cl.fullscreen) s.fullscreen = *cl.fullscreen;
   if (cl.scale) s.scale = *cl.scale;
   if (cl.volume) s.volume = *cl.volume;
+  if (cl.mouse_keys) s.mouse_keys = *cl.mouse_keys;
   return s;
 }
 
@@ -197,13 +212,17 @@ std::string help_text(void) {
          "),\n"
          "                          or at the largest size that fits (auto)\n"
          "      --volume N        the sound's loudness, from 0 to 100 percent\n"
+         "      --mouse-keys      play without a mouse: the numeric pad moves the pointer\n"
+         "                          (5 clicks, 0 holds the button, . lets it go), as do\n"
+         "                          Ctrl with the arrows (Ctrl+Space clicks)\n"
+         "      --no-mouse-keys   the numeric pad and Ctrl+arrows as plain keys again\n"
          "      --data-dir DIR    keep the Top 10 (score.dat) in DIR\n"
          "      --record FILE     record the game in FILE as well as in last.rec\n"
          "      --replay FILE     replay a recorded game (Esc ends the replay)\n"
          "  -h, --help            show this help and end\n"
          "      --version         show the version and end\n"
          "\n"
-         "The window settings given here are kept for the next start in\n"
+         "The window and mouse-keys settings given here are kept for the next start in\n"
          "$XDG_CONFIG_HOME/mibo/mibo.conf (by default ~/.config/mibo/mibo.conf).\n"
          "The Top 10 lives in $XDG_DATA_HOME/mibo (by default ~/.local/share/mibo);\n"
          "the first start puts the table that comes with the game there, and every\n"
@@ -252,6 +271,9 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
       if (!scale_value(value, &s.scale)) warn("bad value " + quoted(value) + " for scale: " + scale_wanted);
     } else if (name == "volume") {
       if (!volume_value(value, &s.volume)) warn("bad value " + quoted(value) + " for volume: " + volume_wanted);
+    } else if (name == "mouse_keys") {
+      if (!yes_no_value(value, &s.mouse_keys))
+        warn("bad value " + quoted(value) + " for mouse_keys: yes or no");
     } else {
       warn("unknown setting " + quoted(name));
     }
@@ -265,5 +287,6 @@ std::string format_config(const WindowSettings& s) {
          "fullscreen = " +
          std::string(s.fullscreen ? "yes" : "no") + "\n" +
          "scale = " + (s.scale == 0 ? std::string("auto") : std::to_string(s.scale)) + "\n" +
-         "volume = " + std::to_string(s.volume) + "\n";
+         "volume = " + std::to_string(s.volume) + "\n" +
+         "mouse_keys = " + (s.mouse_keys ? "yes" : "no") + "\n";
 }

@@ -157,13 +157,16 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
     c.op = ScriptOp::keys;
     for (size_t i = 1; i < w.size(); i++) {
       uint16_t k;
+      unsigned held = 0;
       std::vector<uint32_t> cps;
-      if (key_of_name(w[i], &k)) {
+      if (key_of_name(w[i], &k, &held)) {
         c.keys.push_back(k);
+        c.mods.push_back(held);
       } else if (utf8_decode(w[i], &cps) && cps.size() == 1) {
         int ch = cp437_from_unicode(cps[0]);
         if (ch < 0) return "the key '" + w[i] + "' has no code page 437 character";
         c.keys.push_back(key_of_char((uint8_t)ch));
+        c.mods.push_back(0);
       } else {
         return "unknown key '" + w[i] + "'";
       }

@@ -14,6 +14,7 @@ struct ScriptCommand {
   int x = 0, y = 0;            // move; buttons_* use x as the bits
   std::string file;            // shot, dump
   std::vector<uint16_t> keys;  // keys
+  std::vector<unsigned> mods;  // keys: the modifiers named with each (keys.h), 0 for none
   uint64_t due_us = 0;         // its time from the start of its text
   int line = 0;                // its line in its text, from 1
   unsigned source = 0;         // which text it came in

@@ -327,6 +327,14 @@ struct Window : Backend {
       return;
     }
     uint16_t word;
+    unsigned mods = 0;
+    if (mouse_keys_used() && sdl_mouse_key(k.keysym.sym, k.keysym.mod, &word, &mods) &&
+        input_key_mods(word, mods)) {
+      // The pad's digit (Num Lock on, or Shift) or the space is not typed.
+      chord = SdlChord::alt_or_ctrl;
+      chord_sym = k.keysym.sym;
+      return;
+    }
     if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) {
       input_key(word);
       return;

@@ -92,6 +92,27 @@ SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word) {
   return SdlChord::none;
 }
 
+bool sdl_mouse_key(SDL_Keycode sym, uint16_t mod, uint16_t* word, unsigned* mods) {
+  unsigned held = 0;
+  if (mod & KMOD_SHIFT) held |= KEYMOD_SHIFT;
+  if (mod & KMOD_CTRL) held |= KEYMOD_CTRL;
+  bool ctrl = (mod & KMOD_CTRL) != 0;
+  uint16_t w = 0;
+  if (look_up(pad_unlocked, sym, &w)) {
+    // The pad reads as with Num Lock off: mouse keys tell its keys by
+    // their scan codes.
+  } else if (ctrl && (sym == SDLK_UP || sym == SDLK_DOWN || sym == SDLK_LEFT || sym == SDLK_RIGHT)) {
+    look_up(named, sym, &w);
+  } else if (ctrl && sym == SDLK_SPACE) {
+    w = 0x3920;
+  } else {
+    return false;
+  }
+  *word = w;
+  *mods = held;
+  return true;
+}
+
 bool sdl_text_is_keys_own(SDL_Keycode sym, const char* utf8) {
   if (utf8 == nullptr || utf8[0] == 0 || utf8[1] != 0) return false;
   SDL_Keycode c = (unsigned char)utf8[0];

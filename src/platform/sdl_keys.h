@@ -40,6 +40,13 @@ bool sdl_key_word(SDL_Keycode sym, uint16_t mod, uint16_t* word);
 enum class SdlChord { none, alt_or_ctrl, right_alt };
 SdlChord sdl_key_chord(SDL_Keycode sym, uint16_t mod, uint16_t* word);
 
+// With mouse keys on: the BIOS word and the modifiers (KEYMOD_SHIFT,
+// KEYMOD_CTRL of keys.h) of a key-down that mouse keys take: the numeric
+// pad's digits and point, whatever Num Lock says, and the grey arrows and
+// the space bar with Ctrl held. False for every other key, which goes its
+// usual way. The text SDL sends after a taken key is not typed.
+bool sdl_mouse_key(SDL_Keycode sym, uint16_t mod, uint16_t* word, unsigned* mods);
+
 // Whether utf8 is one character that the key gives unchanged: its letter
 // in either case, or its digit, - or =. Right Alt that changes nothing is
 // Alt.

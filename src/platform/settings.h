@@ -20,12 +20,18 @@ struct WindowSettings {
   // 100 as loud as the backend plays it by default. Tones keep their
   // lengths whatever the volume; the game's Sound switch is separate.
   int volume = 100;
+  // true: mouse keys, the pointer and its left button driven from the
+  // numeric pad (and Ctrl with the arrows and the space bar); the driver
+  // then counts as present with no mouse at all. Off: the pad's keys reach
+  // the game as they always did.
+  bool mouse_keys = false;
 
   static constexpr int scale_max = 8;
   static constexpr int volume_max = 100;
 
   bool operator==(const WindowSettings& o) const {
-    return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume;
+    return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume &&
+           mouse_keys == o.mouse_keys;
   }
   bool operator!=(const WindowSettings& o) const { return !(*this == o); }
 };

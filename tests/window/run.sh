@@ -2,7 +2,8 @@
 # The window program on a virtual X display: the screen appears scaled in
 # its window, a click reaches the game, a quick tap counts while the game
 # polls and is lost during its waits (the input the headless test replays
-# too), Alt+H is not H, "q" ends it with status 0, closing the window quits
+# too), Alt+H is not H, "q" ends it with status 0, mouse keys walk the
+# pointer and click with the pad and Ctrl, closing the window quits
 # through the name entry of a qualifying score (a second close keeps the
 # name as typed), and with no display at all it says so on the console and
 # ends with status 1.
@@ -48,10 +49,12 @@ mkdir "$work/home"
 export HOME="$work/home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 
-# Starts the program on data folder $1 (its score.dat ready) and waits for
-# its window: sets mibo_pid and window.
+# Starts the program on data folder $1 (its score.dat ready), with the
+# options that follow, and waits for its window: sets mibo_pid and window.
 start_mibo() {
-  (cd "$1" && exec "$mibo" --data-dir "$1" </dev/null >"$work/stdout" 2>"$work/stderr") &
+  local dir=$1
+  shift
+  (cd "$dir" && exec "$mibo" --data-dir "$dir" "$@" </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!
   local info=
   for _ in $(seq 100); do
@@ -279,6 +282,122 @@ else
 fi
 got=$(entry "$work/close/score.dat")
 [ "$got" = "closer|0" ] || fail "after closing during the name entry the tenth entry is $got, not closer|0"
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# Mouse keys, on the numeric pad and with Ctrl and the arrows (the keys
+# of the headless scenario mouse_keys_game). The deal is the real time's,
+# so the test finds a figure to move in the picture. The system's pointer
+# puts the game's on square (0, 4)'s middle, (304, 232), and stays there.
+mkdir "$work/keys"
+cp "$score" "$work/keys/score.dat"
+start_mibo "$work/keys" --mouse-keys
+sleep 2
+grep -qx 'mouse_keys = yes' "$HOME/.config/mibo/mibo.conf" ||
+  fail "--mouse-keys was not kept in the config file: $(cat "$HOME/.config/mibo/mibo.conf" 2>&1)"
+measure
+xdotool windowfocus --sync "$window" 2>/dev/null
+# Game point (x, y) for the system's pointer, relative to the window.
+point() { echo $((ox + $1 * scale + scale / 2)) $((oy + $2 * scale + scale / 2)); }
+to_start() {
+  xdotool mousemove --window "$window" $(point 305 232) mousemove --window "$window" $(point 304 232)
+  sleep 0.3
+}
+to_start
+shot "$out/keys_start.png"
+# The arrow where the game's pointer stands: its black tip, its white inside.
+expect_arrow() {  # shot x y what
+  expect_pixel "$1" "$2" "$3" $black "the pointer's black tip $4"
+  expect_pixel "$1" $(($2 + 1)) $(($3 + 3)) ffffff "the pointer's white inside $4"
+}
+# Down the board square by square to (0, 8), one step to y 397 below it,
+# four steps of 8 pixels to the Sound button; Ctrl+Space clicks it.
+note_keys_before=$(region "$out/keys_start.png" 33 306 49 322)
+xdotool key --clearmodifiers --delay 40 KP_2 KP_2 KP_2 KP_2 KP_2 ctrl+Down KP_2 KP_2 KP_2
+sleep 0.5
+shot "$out/keys_at_sound.png"
+expect_arrow "$out/keys_at_sound.png" 304 429 "on Sound, walked there by the keys"
+xdotool key --clearmodifiers ctrl+space
+sleep 1.5
+shot "$out/keys_sound.png"
+[ "$(region "$out/keys_sound.png" 33 306 49 322)" != "$note_keys_before" ] ||
+  fail "Ctrl+Space on Sound did not turn the sound over"
+# Shift: one pixel right.
+xdotool key --clearmodifiers shift+KP_6
+sleep 0.5
+shot "$out/keys_shift.png"
+expect_arrow "$out/keys_shift.png" 305 429 "a pixel right after Shift with the pad's 6"
+
+# A figure with a vacant square beside it: the pad walks to it, 5 selects
+# it, a step and 5 move it there.
+to_start
+shot "$out/keys_board.png"
+found=
+for j in 0 1 2 3 4 5 6 7 8; do
+  for i in 0 1 2 3 4 5 6 7 8; do
+    # Left of the middle, where the game's arrow never covers the face.
+    c=$(pixel "$out/keys_board.png" $((33 * i + 298)) $((33 * j + 104)))
+    case $c in $grey|$black) continue ;; esac
+    for d in "1 0 KP_6" "-1 0 KP_4" "0 1 KP_2" "0 -1 KP_8"; do
+      read -r di dj key <<<"$d"
+      ti=$((i + di)) tj=$((j + dj))
+      [ $ti -ge 0 ] && [ $ti -le 8 ] && [ $tj -ge 0 ] && [ $tj -le 8 ] || continue
+      [ "$(pixel "$out/keys_board.png" $((33 * ti + 298)) $((33 * tj + 104)))" = $grey ] || continue
+      found="$i $j $ti $tj $key $c"
+      break 3
+    done
+  done
+done
+if [ -z "$found" ]; then
+  fail "no figure with a vacant square beside it on the board dealt"
+else
+  read -r i j ti tj step colour <<<"$found"
+  echo "mouse keys move the figure on ($i, $j), colour $colour, to ($ti, $tj)"
+  walk=()
+  x=0 y=4
+  while [ $x != "$i" ] || [ $y != "$j" ]; do
+    k=
+    if [ $x -lt "$i" ] && [ $y -lt "$j" ]; then k=KP_3; x=$((x + 1)); y=$((y + 1))
+    elif [ $x -lt "$i" ] && [ $y -gt "$j" ]; then k=KP_9; x=$((x + 1)); y=$((y - 1))
+    elif [ $x -lt "$i" ]; then k=ctrl+Right; x=$((x + 1))
+    elif [ $y -lt "$j" ]; then k=KP_2; y=$((y + 1))
+    else k=ctrl+Up; y=$((y - 1)); fi
+    walk+=("$k")
+  done
+  [ ${#walk[@]} -eq 0 ] || xdotool key --clearmodifiers --delay 40 "${walk[@]}"
+  sleep 0.3
+  shot "$out/keys_on_figure.png"
+  expect_arrow "$out/keys_on_figure.png" $((33 * i + 304)) $((33 * j + 100)) "on the figure's middle"
+  xdotool key --clearmodifiers KP_5
+  sleep 0.6
+  xdotool key --clearmodifiers --delay 40 "$step" KP_5
+  sleep 2.5
+  shot "$out/keys_moved.png"
+  expect_pixel "$out/keys_moved.png" $((33 * ti + 298)) $((33 * tj + 104)) "$colour" \
+    "the figure moved by the keys, on its new square"
+fi
+xdotool key --clearmodifiers q
+await_end
+[ "$status" = 0 ] || fail "with mouse keys on, q did not end the program with status 0 (${status:-still running})"
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# The next start without the option has them from the config file: the pad
+# walks to Sound and its 5 clicks it.
+start_mibo "$work/keys"
+sleep 2
+measure
+xdotool windowfocus --sync "$window" 2>/dev/null
+to_start
+shot "$out/keys_conf_start.png"
+xdotool key --clearmodifiers --delay 40 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_5
+sleep 1.5
+shot "$out/keys_conf_sound.png"
+[ "$(region "$out/keys_conf_sound.png" 33 306 49 322)" != "$(region "$out/keys_conf_start.png" 33 306 49 322)" ] ||
+  fail "with mouse_keys = yes in the config file the pad's 5 on Sound did not turn the sound over"
+xdotool key --clearmodifiers q
+await_end
+[ "$status" = 0 ] || fail "q did not end the program with status 0 (${status:-still running})"
 kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
