@@ -249,7 +249,8 @@ TEST(Recording, TheReaderJudgesEveryEntry) {
   const Case cases[] = {
       {"no entries and no end", {}, "it has no end"},
       {"entries and no end", {0x14, 0x02}, "it has no end"},
-      {"an unknown kind", with_end({0x1E, 0x00}), "no known kind"},
+      {"a pointer entry that changes nothing", with_end({0x1E, 0x00}), "malformed"},
+      {"a pointer entry with buttons", with_end({0x1E, 0x04, 0x02}), "malformed"},
       {"a mouse entry that changes nothing", with_end({0x12, 0x00}), "malformed"},
       {"a pointer far off the screen", with_end({0x12, 0x01, 0xFF, 0xFF, 0x07}), "out of range"},
       {"buttons beyond three", with_end({0x12, 0x04, 0x20}), "out of range"},
@@ -317,13 +318,13 @@ TEST(Recording, AReplayThatGoesAstrayStopsAndSaysWhere) {
   ASSERT_TRUE(recording_decode(bytes.data(), bytes.size(), &rec, &err)) << err;
 
   EXPECT_EXIT(replay_reading_in_another_order(rec), ::testing::ExitedWithCode(2),
-              "diverged at call 3: the recording has mouse_read, the program reads kb_check");
+              "diverged at call 5: the recording has mouse_read, the program reads kb_check");
   // A program that ends before the recording does.
   fresh_machine();
   replay_start(rec, "");
   dos::mouse_reset();
   EXPECT_EQ(replay_finish(),
-            "the replay diverged at call 2: the program ended, the recording goes on to call 1002");
+            "the replay diverged at call 2: the program ended, the recording goes on to call 2002");
   fresh_machine();
   recording_start("headless");
   dos::mouse_reset();

@@ -71,13 +71,17 @@ void mouse_power_on(void) {
   key_pointer.reset();
 }
 
+void pointer_sync(void);
+
 void poll(PollKind kind) {
   if (backend) backend->poll(kind);
+  pointer_sync();
 }
 
 void wait_us(uint64_t us) {
   if (backend) backend->wait_until_us(backend->now_us() + us);
   if (mouse_keys_on) key_pointer.waited(key_pointer_to);
+  pointer_sync();
 }
 
 // The local date and time the wall clock stands at.
@@ -126,6 +130,21 @@ int64_t clock_ms(Service s, int64_t unit) {
   v[0] = ms / unit - ((ms % unit != 0 && ms < 0) ? 1 : 0);
   recording_note(s, v);
   return v[0] * unit;
+}
+
+// Where the pointer is, after every poll and wait (the moments input comes
+// in, by the hand or by mouse keys): recorded like an answer, so that a
+// replay shows the pointer where the player saw it between the game's reads.
+void pointer_sync(void) {
+  if (!recording_active() && !replay_active()) return;
+  int64_t v[3] = {mouse.x, mouse.y, 0};
+  if (replay_active()) {
+    replay_take(Service::pointer, v);
+    mouse.x = (int16_t)v[0];
+    mouse.y = (int16_t)v[1];
+  } else {
+    recording_note(Service::pointer, v);
+  }
 }
 
 // One number answered by a service, recorded or replayed.
@@ -249,6 +268,9 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 void gettime(struct time* t) {
   poll(PollKind::clock);
   if (mouse_keys_on) key_pointer.clock_read(key_pointer_to);
+  // Whether mouse keys are on or not, so that a replay with or without
+  // them reads the same calls.
+  pointer_sync();
   Civil c = civil_at(clock_ms(Service::gettime, 10));
   t->ti_min = (unsigned char)c.minute;
   t->ti_hour = (unsigned char)c.hour;

@@ -182,7 +182,7 @@ void recording_note(Service s, const int64_t* v) {
   uint8_t k = (uint8_t)s;
   next_call(k);
   int64_t* prev = R.prev[k];
-  if (s == Service::mouse_read) {
+  if (s == Service::mouse_read || s == Service::pointer) {
     uint8_t mask = 0;
     for (int i = 0; i < 3; i++)
       if (v[i] != prev[i]) mask |= (uint8_t)(1 << i);

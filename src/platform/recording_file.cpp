@@ -17,6 +17,7 @@ const char* service_name(Service s) {
   switch (s) {
     case Service::mouse_reset: return "mouse_reset";
     case Service::mouse_read: return "mouse_read";
+    case Service::pointer: return "pointer";
     case Service::quit_requests: return "quit_requests";
     case Service::kb_check: return "kb_check";
     case Service::kb_read: return "kb_read";
@@ -121,15 +122,16 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
     *out = e;
     return true;
   }
-  if (k > (uint8_t)Service::file_update) return r.fail("an entry is of no known kind");
+  if (k > (uint8_t)Service::pointer) return r.fail("an entry is of no known kind");
   if (e.seq <= st.last_service) return r.fail("two entries are for the same call");
   st.last_service = e.seq;
   int64_t* p = st.prev[k];
-  if (k == (uint8_t)Service::mouse_read) {
+  if (k == (uint8_t)Service::mouse_read || k == (uint8_t)Service::pointer) {
     const unsigned char* m;
     if (!r.bytes(1, &m)) return false;
     e.mask = *m;
-    if (e.mask == 0 || e.mask > 7) return r.fail("a mouse entry is malformed");
+    if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
+      return r.fail("a mouse entry is malformed");
     for (int i = 0; i < 3; i++)
       if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
     if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)

@@ -23,6 +23,7 @@ enum class Service : uint8_t {
   speaker = 11,
   file_read = 12,
   file_update = 13,
+  pointer = 14,
 };
 const char* service_name(Service s);
 

@@ -40,7 +40,7 @@ observing_only() {
        { print }'
 }
 
-for name in play_game scores_quit_entry game_over no_mouse; do
+for name in play_game scores_quit_entry game_over no_mouse mouse_keys_game; do
   d=$scenarios/$name
   w=$out/$name
   mkdir -p "$w/rec" "$w/replay1" "$w/replay2" "$w/scratch1" "$w/scratch2"
@@ -59,10 +59,24 @@ for name in play_game scores_quit_entry game_over no_mouse; do
     status=$?
     [ "$status" = "$rec_status" ] || fail "$name: replay $n ended with $status, the recorded run with $rec_status: $(cat "$w/replay$n.out")"
   done
+  # A dump at the very instant of an input line shows the pointer where
+  # that input just put it, before the game has made any call: no replay of
+  # the game's calls can know it. Those dumps are compared without it.
+  in_flight=$(awk '/^(move|click|key|type) / || /^(down|up|rdown|rup)$/ { hot = 1; next }
+                   /^dump / { if (hot) print $2; next }
+                   /^wait / { hot = 0 }' "$w/input.txt")
   for f in "$w/rec/"*; do
     base=$(basename "$f")
     [ "$base" = score.dat ] && continue
-    cmp -s "$f" "$w/replay1/$base" || fail "$name: the replay's $base is not the recorded run's"
+    if printf '%s\n' $in_flight | grep -qx "$base"; then
+      python3 -c '
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:])
+for d in (a, b): d.pop("pointer")
+sys.exit(a != b)' "$f" "$w/replay1/$base" || fail "$name: the replay's $base is not the recorded run's (but for the pointer)"
+    else
+      cmp -s "$f" "$w/replay1/$base" || fail "$name: the replay's $base is not the recorded run's"
+    fi
     cmp -s "$w/replay1/$base" "$w/replay2/$base" || fail "$name: two replays gave two ${base}s"
   done
   if [ -f "$d/files/score.dat" ]; then
