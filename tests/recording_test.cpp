@@ -301,13 +301,16 @@ void replay_playing_another_tone(const Recording& rec) {
   dos::sound(441);
 }
 
-TEST(Recording, AReplayThatGoesAstrayStopsAndSaysWhere) {
+// A thousand mouse reads, the button going down and up between them when
+// `clicks`, the pointer only moving when not.
+Recording mouse_session(bool clicks) {
   fresh_machine();
   recording_start("headless");
   dos::mouse_reset();
   int16_t x, y, b;
   for (int i = 0; i < 1000; i++) {
     input_mouse_at(i % 640, 5);
+    if (clicks) input_buttons(i % 2);
     dos::mouse_read(&x, &y, &b);
   }
   dos::sound(440);
@@ -315,10 +318,21 @@ TEST(Recording, AReplayThatGoesAstrayStopsAndSaysWhere) {
   recording_stop();
   Recording rec;
   std::string err;
-  ASSERT_TRUE(recording_decode(bytes.data(), bytes.size(), &rec, &err)) << err;
+  EXPECT_TRUE(recording_decode(bytes.data(), bytes.size(), &rec, &err)) << err;
+  return rec;
+}
 
-  EXPECT_EXIT(replay_reading_in_another_order(rec), ::testing::ExitedWithCode(2),
+TEST(Recording, AReplayThatGoesAstrayStopsAndSaysWhere) {
+  // Where the recording has an entry for the call, the entry says it.
+  EXPECT_EXIT(replay_reading_in_another_order(mouse_session(true)), ::testing::ExitedWithCode(2),
               "diverged at call 5: the recording has mouse_read, the program reads kb_check");
+  // Where the answers did not change, the next check of the calls' kinds.
+  EXPECT_EXIT(replay_reading_in_another_order(mouse_session(false)), ::testing::ExitedWithCode(2),
+              "diverged between call 1 and call [0-9]+: the program reads the services in "
+              "another order than the recording");
+  Recording rec = mouse_session(false);
+  std::vector<unsigned char> bytes;
+  std::string err;
   // A program that ends before the recording does.
   fresh_machine();
   replay_start(rec, "");

@@ -181,17 +181,18 @@ void recording_note(Service s, const int64_t* v) {
   if (!R.on) return;
   uint8_t k = (uint8_t)s;
   next_call(k);
-  int64_t* prev = R.prev[k];
+  int64_t* prev = R.prev[answer_slot(k)];
   if (s == Service::mouse_read || s == Service::pointer) {
     uint8_t mask = 0;
-    for (int i = 0; i < 3; i++)
+    int fields = s == Service::pointer ? 2 : 3;
+    for (int i = 0; i < fields; i++)
       if (v[i] != prev[i]) mask |= (uint8_t)(1 << i);
     if (!mask) return;
     begin_entry(k);
     R.body.push_back(mask);
-    for (int i = 0; i < 3; i++)
+    for (int i = 0; i < fields; i++)
       if (mask & (1 << i)) put_varint(&R.body, zigzag(v[i] - prev[i]));
-    for (int i = 0; i < 3; i++) prev[i] = v[i];
+    for (int i = 0; i < fields; i++) prev[i] = v[i];
   } else {
     if (v[0] == prev[0]) return;
     begin_entry(k);
@@ -240,7 +241,7 @@ void replay_take(Service s, int64_t* v) {
   if (!P.on) return;
   uint8_t k = (uint8_t)s;
   const RecordedEntry* e = replay_call(k);
-  int64_t* prev = P.prev[k];
+  int64_t* prev = P.prev[answer_slot(k)];
   if (e)
     for (int i = 0; i < 3; i++) prev[i] = e->v[i];
   if (s == Service::speaker) {

@@ -125,7 +125,7 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
   if (k > (uint8_t)Service::pointer) return r.fail("an entry is of no known kind");
   if (e.seq <= st.last_service) return r.fail("two entries are for the same call");
   st.last_service = e.seq;
-  int64_t* p = st.prev[k];
+  int64_t* p = st.prev[answer_slot(k)];
   if (k == (uint8_t)Service::mouse_read || k == (uint8_t)Service::pointer) {
     const unsigned char* m;
     if (!r.bytes(1, &m)) return false;

@@ -136,6 +136,13 @@ inline void put_u32(std::vector<unsigned char>* o, uint32_t v) {
 }
 
 // The answers before the first call: the clocks as at the start, all else 0.
+// Where a service's previous answer is kept. The pointer and the mouse
+// read share their x and y: a read right after the pointer moved repeats
+// what the pointer's entry said, and costs nothing.
+inline uint8_t answer_slot(uint8_t k) {
+  return k == (uint8_t)Service::pointer ? (uint8_t)Service::mouse_read : k;
+}
+
 inline void initial_answers(int64_t prev[16][3], int64_t start_ms) {
   std::memset(prev, 0, sizeof(int64_t) * 16 * 3);
   for (uint8_t k = 0; k < 16; k++)
