@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building (and, with "test", testing)
-# needs, only those that are missing.
+# Installs the Debian packages that building needs, only those that are
+# missing: with "web" those of the web page's build too, with "test" those
+# of every test (the page's in Chromium among them).
 set -eu
 pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
-if [ "${1:-}" = test ]; then
-  pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
-         desktop-file-utils appstream dpkg-dev file)
+case "${1:-}" in
+  web) pkgs+=(emscripten python3) ;;
+  test) pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
+               desktop-file-utils appstream dpkg-dev file emscripten chromium) ;;
+esac
+# Node.js and npm, unless a Node.js with its npm is there already (the
+# Debian packages would clash with one installed from elsewhere).
+if [ -n "${1:-}" ] && ! { command -v node && command -v npm; } >/dev/null 2>&1; then
+  pkgs+=(nodejs npm)
 fi
 missing=()
 for p in "${pkgs[@]}"; do

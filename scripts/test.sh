@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Builds everything and runs every test, twice: built by GCC, and built by
 # clang with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as
-# errors in both. The build folders lie outside the source tree, under
-# $MIBO_BUILD_ROOT (default ~/.cache/mibo).
+# errors in both. Then the web page, built once with Emscripten, in
+# Chromium against the GCC build's mibo-script. The build folders lie
+# outside the source tree, under $MIBO_BUILD_ROOT (default ~/.cache/mibo).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh" test
 root=${MIBO_BUILD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo}
-jobs=$(nproc)
+jobs=${MIBO_JOBS:-$(nproc)}
 status=0
 for kind in gcc clang-sanitize; do
   build=$root/test-$kind
@@ -21,4 +22,13 @@ for kind in gcc clang-sanitize; do
   echo "== $kind tests"
   (cd "$build" && ctest --output-on-failure -j"$jobs") || status=1
 done
+
+echo "== web build in $root/web"
+if MIBO_WEB_BUILD=$root/web MIBO_JOBS=$jobs "$src/scripts/web.sh"; then
+  echo "== web page in Chromium"
+  "$src/tests/web/run.sh" "$root/web/site" "$root/test-gcc/mibo-script" "$root/web-e2e" || status=1
+else
+  echo "FAIL: the web build"
+  status=1
+fi
 exit $status

@@ -11,6 +11,8 @@ this script) is checked:
     ones, unless the folder is marked "platform+";
   - an angle-bracket include outside the platform and the folders marked
     "platform+" must be a header of the C++ standard library;
+  - a header named by an "only NAME: FILES" line (<NAME.h>, <NAME/...>)
+    may be included by those files alone, wherever they are;
   - no two modules (a .h with its .cpp) may include each other, directly or
     round a longer circle, and neither may two folders.
 With --graph the graph is printed by folder and by module, every edge with
@@ -20,6 +22,7 @@ The exit status is 0 when the tree keeps to the layers, 1 when it does not,
 """
 
 import argparse
+import fnmatch
 import os
 import re
 import sys
@@ -39,8 +42,9 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
 def read_layers(path):
-    """The folders in order, bottom first: {folder: (rank, allowed, plus)}."""
-    layers, game_facing = {}, set()
+    """The folders in order, bottom first: {folder: (rank, allowed, plus)},
+    the game-facing platform headers, and {header name: file patterns}."""
+    layers, game_facing, only = {}, set(), {}
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
@@ -52,6 +56,9 @@ def read_layers(path):
             if name == "game-facing":
                 game_facing.update(rest.split())
                 continue
+            if name.startswith("only "):
+                only.setdefault(name[5:].strip(), []).extend(rest.split())
+                continue
             allowed, plus = set(), False
             for dep in rest.split():
                 if dep.endswith("+"):
@@ -61,7 +68,15 @@ def read_layers(path):
                                      "which is not a layer below it")
                 allowed.add(dep)
             layers[name] = (len(layers), allowed, plus)
-    return layers, game_facing
+    return layers, game_facing, only
+
+
+def owner_of(header, only):
+    """The NAME of the "only" line that claims an angle-bracket header."""
+    for name in only:
+        if header == name + ".h" or header.startswith(name + "/"):
+            return name
+    return None
 
 
 def sources(src):
@@ -114,7 +129,7 @@ def cycles(nodes, edges):
     return out
 
 
-def check(src, layers, game_facing):
+def check(src, layers, game_facing, only):
     faults = []
     module_edges, folder_edges, modules = {}, {}, set()
     for rel in sources(src):
@@ -132,6 +147,12 @@ def check(src, layers, game_facing):
                 kind, header = m.groups()
                 where = f"{rel}:{number}"
                 if kind == "<":
+                    owner = owner_of(header, only)
+                    if owner is not None:
+                        if not any(fnmatch.fnmatchcase(rel, pat) for pat in only[owner]):
+                            faults.append(f"{where}: <{header}> is for "
+                                          + ", ".join(only[owner]) + " alone")
+                        continue
                     if folder != "platform" and not plus and header not in STANDARD:
                         faults.append(f"{where}: <{header}> is not the C++ standard "
                                       f"library; only the platform may include it")
@@ -199,11 +220,11 @@ def main():
     parser.add_argument("--dot")
     args = parser.parse_args()
     try:
-        layers, game_facing = read_layers(os.path.join(args.src, "layers.txt"))
+        layers, game_facing, only = read_layers(os.path.join(args.src, "layers.txt"))
     except (OSError, ValueError) as e:
         print(f"check_layers: {e}", file=sys.stderr)
         return 2
-    faults, module_edges, folder_edges = check(args.src, layers, game_facing)
+    faults, module_edges, folder_edges = check(args.src, layers, game_facing, only)
     if args.graph:
         print_graph(layers, module_edges, folder_edges)
     if args.dot:

@@ -1,4 +1,5 @@
-// The window's mouse buttons as the game's reads see them.
+// The mouse buttons of the window and of the web page as the game's reads
+// see them.
 //
 // The original machine's driver told a read whether a button was down at
 // that instant, and the game's polling loops read every few microseconds:
@@ -8,7 +9,8 @@
 //
 // The window gets its button events in batches: SDL gathers them between
 // two looks at the event queue, and a game that polls with nothing to do
-// looks only every 8 to 16 ms. A quick tap, press and release, can then
+// looks only every 8 to 16 ms. The page's come the same way, queued by the
+// browser while the game has given it its turn. A quick tap, press and release, can then
 // arrive between two reads of a loop that would have seen it. So the
 // events are applied as they come, except for such a tap: the reads see
 // it down for one whole pass of the loop, and up after that.

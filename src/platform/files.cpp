@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -21,7 +22,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,17 +41,20 @@ static struct IgnoreFileSizeSignal {
 static void random_suffix(char suffix[7]) {
   static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   unsigned char r[6];
-  if (getrandom(r, sizeof r, GRND_NONBLOCK) != (ssize_t)sizeof r) {
+  // getentropy rather than getrandom: the web page's C library has only
+  // the former (from the browser's crypto).
+  if (getentropy(r, sizeof r) != 0) {
     // Without the kernel's random numbers, the time and the process are
     // enough: the new file is created exclusively, and a name in use only
     // means another try.
-    static unsigned long counter = 0;
+    // 64 bits wide wherever a long is narrower (the web page's is 32).
+    static uint64_t counter = 0;
     struct timespec ts;
     clock_gettime(CLOCK_REALTIME, &ts);
-    unsigned long x = (unsigned long)ts.tv_nsec ^ ((unsigned long)ts.tv_sec << 20) ^
-                      ((unsigned long)getpid() << 8) ^ (++counter * 2654435761ul);
+    uint64_t x = (uint64_t)ts.tv_nsec ^ ((uint64_t)ts.tv_sec << 20) ^
+                 ((uint64_t)getpid() << 8) ^ (++counter * 2654435761u);
     for (unsigned char& c : r) {
-      x = x * 6364136223846793005ul + 1442695040888963407ul;
+      x = x * 6364136223846793005u + 1442695040888963407u;
       c = (unsigned char)(x >> 56);
     }
   }
@@ -314,9 +317,10 @@ static int create(const std::string& path, const unsigned char* data, size_t n) 
       // Taken meanwhile; or our new file was taken for a killed save's by
       // a program that holds the file now there.
       status = TRY_AGAIN;
-    } else if (errno == EPERM || errno == EOPNOTSUPP) {
-      // A file system without a second name for a file: renamed instead,
-      // with the small chance of replacing a file made meanwhile.
+    } else if (errno == EPERM || errno == EOPNOTSUPP || errno == EMLINK) {
+      // A file system without a second name for a file (a fresh file with
+      // "too many links" is one: the web page's gives that): renamed
+      // instead, with the small chance of replacing a file made meanwhile.
       if (::rename(temp.c_str(), path.c_str()) != 0) status = 1;
     } else {
       status = 1;

@@ -24,6 +24,7 @@
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "platform/pointer_shape.h"
 #include "platform/sdl_keys.h"
 #include "platform/settings.h"
 
@@ -37,27 +38,6 @@ const uint64_t DEEP_IDLE_US = 1000000; // a second without input: doze 2 ms at a
 const int AUDIO_RATE = 48000;
 const int16_t AUDIO_LEVEL = 3000;
 
-// The game's own pointer: 'X' black outline, '.' white, the tip at (0, 0).
-const char* const arrow[] = {
-    "X",
-    "XX",
-    "X.X",
-    "X..X",
-    "X...X",
-    "X....X",
-    "X.....X",
-    "X......X",
-    "X.......X",
-    "X........X",
-    "X.....XXXXX",
-    "X..X..X",
-    "X.X X..X",
-    "XX  X..X",
-    "X    X..X",
-    "     X..X",
-    "      XX",
-};
-const int ARROW_ROWS = (int)(sizeof arrow / sizeof arrow[0]);
 
 std::atomic<int> tone_hz{0};
 std::atomic<int> audio_level{AUDIO_LEVEL};   // the player's volume applied
@@ -453,14 +433,14 @@ struct Window : Backend {
     shown_x = pointer_x();
     shown_y = pointer_y();
     if (shown_pointer) {
-      for (int r = 0; r < ARROW_ROWS; r++) {
+      for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
         int y = shown_y + r;
         if (y < 0 || y >= SCREEN_H) continue;
         uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
-        for (int c = 0; arrow[r][c]; c++) {
+        for (int c = 0; pointer_arrow[r][c]; c++) {
           int x = shown_x + c;
-          if (x < 0 || x >= SCREEN_W || arrow[r][c] == ' ') continue;
-          row[x] = arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+          if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
+          row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
         }
       }
     }

@@ -9,8 +9,11 @@
 # starts Xvfb on the first free display number from FIRST to LAST (taking
 # the next one when another server wins the race), waits until it answers,
 # and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
+# MIBO_XVFB_DISPLAYS="FIRST LAST" puts another range in place of the
+# caller's, for a machine whose display numbers are shared out.
 start_xvfb() {
   local first=$1 last=$2 log=$3 n
+  if [ -n "${MIBO_XVFB_DISPLAYS:-}" ]; then read -r first last <<<"$MIBO_XVFB_DISPLAYS"; fi
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The web page in Debian's Chromium, driven by playwright-core: the page
+# built by scripts/web.sh against the pictures mibo-script takes of the
+# same moments.
+#
+#   run.sh SITE_DIR MIBO_SCRIPT WORK_DIR
+#
+# WORK_DIR gets playwright-core (installed once, from npm), the reference
+# pictures and the test's own output (shots of the canvas on failure).
+set -eu
+site=${1:?usage: run.sh SITE_DIR MIBO_SCRIPT WORK_DIR}
+script=${2:?usage: run.sh SITE_DIR MIBO_SCRIPT WORK_DIR}
+work=${3:?usage: run.sh SITE_DIR MIBO_SCRIPT WORK_DIR}
+here=$(cd "$(dirname "$0")" && pwd)
+src=$(cd "$here/../.." && pwd)
+mkdir -p "$work"
+work=$(cd "$work" && pwd)
+
+if [ ! -d "$work/node/node_modules/playwright-core" ]; then
+  echo "== npm install playwright-core into $work/node"
+  mkdir -p "$work/node"
+  (cd "$work/node" && [ -f package.json ] || echo '{"private": true}' >"$work/node/package.json")
+  npm install --prefix "$work/node" --no-audit --no-fund --silent playwright-core
+fi
+
+# The references: mibo-script on the same date and time as the browser's
+# frozen clock (its default start), before the clock's first tick.
+ref=$work/ref
+rm -rf "$ref" && mkdir -p "$ref/start" "$ref/top10"
+cp "$src/data/score.dat" "$ref/start/"
+printf 'wait 500\nshot start.png\n' >"$ref/start/input.txt"
+"$script" --dir "$ref/start" "$ref/start/input.txt" >/dev/null
+# The Top 10 as the test's game leaves it, its window open (the clock has
+# ticked by then: the test compares the panel round the board alone).
+cp "$src/tests/scenarios/scores_quit_entry/expected/score.dat" "$ref/top10/"
+printf 'wait 200\nkey t\nwait 3000\nshot top10.png\n' >"$ref/top10/input.txt"
+"$script" --dir "$ref/top10" "$ref/top10/input.txt" >/dev/null
+
+# Quick taps on Sound, as the window test plays them.
+mkdir -p "$ref/taps"
+cp "$src/data/score.dat" "$ref/taps/"
+{ printf 'wait 500\n'; cat "$src/tests/window/sound_taps.txt"; } >"$ref/taps/input.txt"
+"$script" --dir "$ref/taps" "$ref/taps/input.txt" >/dev/null
+
+# A server of the page on loopback, ended with the test: on the port
+# MIBO_HTTP_PORT names, else on any free one.
+port=${MIBO_HTTP_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true' EXIT
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+
+export MIBO_URL=http://127.0.0.1:$port/ MIBO_REF=$ref MIBO_SRC=$src MIBO_OUT=$work/out
+export MIBO_NODE_MODULES=$work/node/node_modules
+export MIBO_CHROMIUM=${MIBO_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}
+rm -rf "$work/out" && mkdir -p "$work/out"
+node --test --test-concurrency=1 "$here/e2e.test.mjs"

@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# The web page's figures: the size of its files, the time to its first
+# frame, and how much processor time Chromium's renderer takes while nobody
+# plays (the game's main loop polling, idle).
+#
+#   tools/web_idle_cpu_bench.sh SITE_DIR [SECONDS]
+#
+# SITE_DIR is the page as scripts/web.sh builds it (its site/ folder).
+# Builds nothing; needs Chromium, Node.js and npm (playwright-core is
+# installed once into $MIBO_NODE_DIR, default ~/.cache/mibo/node). The
+# page is served on loopback, on MIBO_HTTP_PORT or any free port.
+set -eu
+site=${1:?usage: web_idle_cpu_bench.sh SITE_DIR [SECONDS]}
+seconds=${2:-10}
+here=$(cd "$(dirname "$0")" && pwd)
+site=$(cd "$site" && pwd)
+for f in index.html mibo.js mibo.wasm; do
+  [ -f "$site/$f" ] || { echo "no $f in $site: build the page with scripts/web.sh" >&2; exit 1; }
+done
+for tool in node npm python3 gzip; do
+  command -v "$tool" >/dev/null || { echo "$tool is missing" >&2; exit 1; }
+done
+chromium=${MIBO_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}
+[ -x "$chromium" ] || { echo "no Chromium at $chromium" >&2; exit 1; }
+
+node_dir=${MIBO_NODE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo/node}
+if [ ! -d "$node_dir/node_modules/playwright-core" ]; then
+  mkdir -p "$node_dir"
+  [ -f "$node_dir/package.json" ] || echo '{"private": true}' >"$node_dir/package.json"
+  npm install --prefix "$node_dir" --no-audit --no-fund --silent playwright-core >&2
+fi
+
+size() { stat -c %s "$1"; }
+gz() { gzip -9c "$1" | wc -c; }
+printf 'mibo.wasm: %d bytes (%d gzipped)\n' "$(size "$site/mibo.wasm")" "$(gz "$site/mibo.wasm")"
+printf 'mibo.js: %d bytes (%d gzipped)\n' "$(size "$site/mibo.js")" "$(gz "$site/mibo.js")"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-web-bench.XXXXXX")
+port=${MIBO_HTTP_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
+python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
+server=$!
+trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
+for _ in $(seq 50); do
+  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
+  sleep 0.1
+done
+
+MIBO_URL=http://127.0.0.1:$port/ MIBO_CHROMIUM=$chromium MIBO_SECONDS=$seconds \
+  MIBO_NODE_MODULES=$node_dir/node_modules node "$here/web_idle_cpu_bench.mjs"

@@ -1,0 +1,289 @@
+// The page's side of the web backend: the canvases, the input queue, the
+// speaker, the storage. Linked into mibo.js with --js-library; the page
+// (index.html) hands over its elements through Module.miboPage.
+mergeInto(LibraryManager.library, {
+  $MIBO: {
+    queue: [],
+    wake: null,
+    ctx: null,
+    image: null,
+    pointerCtx: null,
+    arrow: null,
+    shownPointer: null,
+    audio: null,
+    osc: null,
+    gain: null,
+    hz: 0,
+    tones: 0,
+    waits: 0,
+    presents: 0,
+    unlock: null,
+    width: 640,
+    height: 480,
+
+    push: function(ev) {
+      // A game that stopped reading must not make the page hoard events.
+      if (MIBO.queue.length < 4096) MIBO.queue.push(ev);
+      if (MIBO.wake) MIBO.wake();
+    },
+
+    // Screen pixels of the game from a position on the page.
+    toScreen: function(canvas, e) {
+      var r = canvas.getBoundingClientRect();
+      var x = Math.floor((e.clientX - r.left) * MIBO.width / r.width);
+      var y = Math.floor((e.clientY - r.top) * MIBO.height / r.height);
+      return [x, y];
+    },
+
+    // Browsers let a page make sound only after the player did something.
+    startAudio: function() {
+      if (MIBO.audio) {
+        if (MIBO.audio.state === 'suspended') MIBO.audio.resume();
+        return;
+      }
+      var AC = window.AudioContext || window.webkitAudioContext;
+      if (!AC) return;
+      try {
+        MIBO.audio = new AC();
+        MIBO.gain = MIBO.audio.createGain();
+        MIBO.gain.gain.value = 0;
+        MIBO.gain.connect(MIBO.audio.destination);
+        MIBO.osc = MIBO.audio.createOscillator();
+        MIBO.osc.type = 'square';
+        MIBO.osc.connect(MIBO.gain);
+        MIBO.osc.start();
+        MIBO.tone(MIBO.hz);
+      } catch (err) {
+        MIBO.audio = null;
+      }
+    },
+
+    tone: function(hz) {
+      MIBO.hz = hz;
+      if (hz > 0) MIBO.tones++;
+      if (!MIBO.osc) return;
+      var t = MIBO.audio.currentTime;
+      if (hz > 0) MIBO.osc.frequency.setValueAtTime(hz, t);
+      MIBO.gain.gain.setValueAtTime(hz > 0 ? 0.06 : 0, t);
+    },
+
+    listen: function(canvas) {
+      canvas.addEventListener('contextmenu', function(e) { e.preventDefault(); });
+      canvas.addEventListener('pointerdown', function(e) {
+        MIBO.startAudio();
+        canvas.focus();
+        // A touch is the left button.
+        var bit = e.pointerType === 'touch' ? 1 : e.button === 0 ? 1 : e.button === 2 ? 2 : e.button === 1 ? 4 : 0;
+        if (!bit) return;
+        e.preventDefault();
+        try { canvas.setPointerCapture(e.pointerId); } catch (err) {}
+        var p = MIBO.toScreen(canvas, e);
+        MIBO.push([2, bit, 1, p[0], p[1]]);
+      });
+      var up = function(e) {
+        var bit = e.pointerType === 'touch' ? 1 : e.button === 0 ? 1 : e.button === 2 ? 2 : e.button === 1 ? 4 : 0;
+        if (!bit) return;
+        var p = MIBO.toScreen(canvas, e);
+        MIBO.push([2, bit, 0, p[0], p[1]]);
+      };
+      canvas.addEventListener('pointerup', up);
+      canvas.addEventListener('pointercancel', up);
+      canvas.addEventListener('pointermove', function(e) {
+        var p = MIBO.toScreen(canvas, e);
+        MIBO.push([1, p[0], p[1], 0, 0]);
+      });
+      canvas.addEventListener('keydown', function(e) {
+        MIBO.startAudio();
+        if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
+          e.preventDefault();
+          if (!e.repeat && Module.miboPage && Module.miboPage.toggleFullscreen) Module.miboPage.toggleFullscreen();
+          return;
+        }
+        // The browser's own shortcuts stay the browser's.
+        if (e.ctrlKey || e.metaKey) return;
+        if (e.code !== 'F5' && e.code !== 'F11' && e.code !== 'F12') e.preventDefault();
+        MIBO.push([3, e.altKey ? 1 : 0, 0, 0, 0, e.code + '\t' + e.key]);
+      });
+    },
+  },
+
+  mibo_js_open__deps: ['$MIBO'],
+  mibo_js_open: function(width, height) {
+    var page = Module.miboPage;
+    MIBO.width = width;
+    MIBO.height = height;
+    var canvas = page.canvas;
+    canvas.width = width;
+    canvas.height = height;
+    MIBO.ctx = canvas.getContext('2d', {alpha: false});
+    MIBO.image = MIBO.ctx.createImageData(width, height);
+    var over = page.pointerCanvas;
+    over.width = width;
+    over.height = height;
+    MIBO.pointerCtx = over.getContext('2d');
+    MIBO.listen(canvas);
+    // What the speaker did, for a look from the page's console or a test.
+    Module.miboSound = function() {
+      return {state: MIBO.audio ? MIBO.audio.state : 'none', wave: MIBO.osc ? MIBO.osc.type : '',
+              tones: MIBO.tones, hz: MIBO.hz};
+    };
+    // How often the game gave the browser its turn: an idle game should
+    // wake about once a second, for its clock.
+    Module.miboWaits = function() { return MIBO.waits; };
+    window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
+    if (page.opened) page.opened();
+  },
+
+  mibo_js_present__deps: ['$MIBO'],
+  mibo_js_present: function(rgba) {
+    MIBO.image.data.set(HEAPU8.subarray(rgba, rgba + MIBO.width * MIBO.height * 4));
+    MIBO.ctx.putImageData(MIBO.image, 0, 0);
+    MIBO.presents++;
+    Module.miboPresents = MIBO.presents;
+    // When the first picture reached the canvas, in the page's own clock
+    // (milliseconds since the page began to load), for the benchmark.
+    if (MIBO.presents === 1) Module.miboFirstFrameMs = performance.now();
+  },
+
+  mibo_js_arrow__deps: ['$MIBO'],
+  mibo_js_arrow: function(rgba, width, height) {
+    var img = new ImageData(width, height);
+    img.data.set(HEAPU8.subarray(rgba, rgba + width * height * 4));
+    var c = document.createElement('canvas');
+    c.width = width;
+    c.height = height;
+    c.getContext('2d').putImageData(img, 0, 0);
+    MIBO.arrow = c;
+  },
+
+  mibo_js_pointer__deps: ['$MIBO'],
+  mibo_js_pointer: function(visible, x, y) {
+    var ctx = MIBO.pointerCtx, a = MIBO.arrow, s = MIBO.shownPointer;
+    if (!ctx || !a) return;
+    if (s && visible && s[0] === x && s[1] === y) return;
+    if (s) ctx.clearRect(s[0], s[1], a.width, a.height);
+    MIBO.shownPointer = null;
+    if (visible) {
+      ctx.drawImage(a, x, y);
+      MIBO.shownPointer = [x, y];
+    }
+  },
+
+  mibo_js_speaker__deps: ['$MIBO'],
+  mibo_js_speaker: function(hz) { MIBO.tone(hz); },
+
+  mibo_js_wait__deps: ['$MIBO'],
+  mibo_js_wait: function(ms) {
+    return Asyncify.handleSleep(function(wakeUp) {
+      MIBO.waits++;
+      var done = false, timer = 0;
+      var finish = function() {
+        if (done) return;
+        done = true;
+        clearTimeout(timer);
+        MIBO.wake = null;
+        wakeUp();
+      };
+      timer = setTimeout(finish, ms);
+      if (ms > 0) MIBO.wake = finish;
+    });
+  },
+
+  mibo_js_event__deps: ['$MIBO'],
+  mibo_js_event: function(v, text, cap) {
+    var ev = MIBO.queue.shift();
+    if (!ev) return 0;
+    for (var i = 0; i < 4; i++) HEAP32[(v >> 2) + i] = ev[i + 1];
+    stringToUTF8(ev.length > 5 ? ev[5] : '', text, cap);
+    return ev[0];
+  },
+
+  // Local time: the date and time the player's clock shows.
+  mibo_js_wall_ms: function() {
+    var d = new Date();
+    return d.getTime() - d.getTimezoneOffset() * 60000;
+  },
+
+  mibo_js_storage_open__deps: ['$FS', '$IDBFS'],
+  mibo_js_storage_open: function(dir) {
+    var path = UTF8ToString(dir);
+    return Asyncify.handleSleep(function(wakeUp) {
+      try {
+        FS.mkdir(path);
+        FS.mount(IDBFS, {}, path);
+      } catch (err) {
+        wakeUp(1);
+        return;
+      }
+      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+    });
+  },
+
+  // Saves of the Top 10 from other tabs of the page wait for this one's
+  // (and this one for theirs), as copies of the desktop game wait for a
+  // lock on the file. 1 when the browser keeps no locks: the save goes on
+  // unguarded.
+  mibo_js_storage_lock__deps: ['$MIBO'],
+  mibo_js_storage_lock: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      if (!(navigator.locks && navigator.locks.request)) {
+        wakeUp(1);
+        return;
+      }
+      var woken = false;
+      navigator.locks.request('mibo-storage', function() {
+        return new Promise(function(release) {
+          MIBO.unlock = release;
+          woken = true;
+          wakeUp(0);
+        });
+      }).catch(function() {
+        if (!woken) {
+          woken = true;
+          wakeUp(1);
+        }
+      });
+    });
+  },
+
+  mibo_js_storage_unlock__deps: ['$MIBO'],
+  mibo_js_storage_unlock: function() {
+    var release = MIBO.unlock;
+    MIBO.unlock = null;
+    if (release) release();
+  },
+
+  // The storage as it is now into the page's files: what other tabs saved
+  // since this one last looked.
+  mibo_js_storage_pull__deps: ['$FS'],
+  mibo_js_storage_pull: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+    });
+  },
+
+  mibo_js_storage_flush__deps: ['$FS'],
+  mibo_js_storage_flush: function() {
+    return Asyncify.handleSleep(function(wakeUp) {
+      FS.syncfs(false, function(err) { wakeUp(err ? 1 : 0); });
+    });
+  },
+
+  mibo_js_mtime__deps: ['$FS'],
+  mibo_js_mtime: function(path) {
+    try {
+      return FS.stat(UTF8ToString(path)).mtime.getTime();
+    } catch (err) {
+      return -1;
+    }
+  },
+
+  mibo_js_set_mtime__deps: ['$FS'],
+  mibo_js_set_mtime: function(path, ms) {
+    try { FS.utime(UTF8ToString(path), ms, ms); } catch (err) {}
+  },
+
+  mibo_js_ended: function(status) {
+    if (Module.miboPage && Module.miboPage.ended) Module.miboPage.ended(status);
+  },
+});
