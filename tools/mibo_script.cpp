@@ -13,7 +13,7 @@
 #include "platform/headless.h"
 #include "platform/recording.h"
 #include "script_replay.h"
-#include "state_dump.h"
+#include "app/state_dump.h"
 #include "ui/main.h"
 
 static std::string sound_path, script_name;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/icon.h"
+#include "app/state_dump.h"
 #include "app/top_recordings.h"
 #include "platform/backend.h"
 #include "platform/headless.h"
@@ -70,12 +71,15 @@ static void prepare_data_folder(const std::string& dir) {
   }
 }
 
-// MIBO_EXIT_SHOT names a PNG file that gets the picture as the program
-// ends: the tests compare it with the end of the game's replay.
-static std::string exit_shot;
-static void write_exit_shot(void) {
+// MIBO_EXIT_SHOT and MIBO_EXIT_DUMP name a PNG file and a JSON file that
+// get the picture and the game's state as the program ends: the tests
+// compare them with the end of the game's replay.
+static std::string exit_shot, exit_dump;
+static void write_exit_outputs(void) {
   if (!exit_shot.empty() && !headless_write_png(exit_shot.c_str()))
     warn("cannot write the picture " + exit_shot);
+  if (!exit_dump.empty() && !state_dump_write(exit_dump.c_str()))
+    warn("cannot write the state " + exit_dump);
 }
 
 // A recorded game instead of the player's: saves go nowhere, and the
@@ -132,10 +136,9 @@ int main(int argc, char** argv) {
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.
   platform_catch_quit_signals();
-  if (const char* shot = std::getenv("MIBO_EXIT_SHOT")) {
-    exit_shot = shot;
-    std::atexit(write_exit_shot);
-  }
+  if (const char* shot = std::getenv("MIBO_EXIT_SHOT")) exit_shot = shot;
+  if (const char* dump = std::getenv("MIBO_EXIT_DUMP")) exit_dump = dump;
+  if (!exit_shot.empty() || !exit_dump.empty()) std::atexit(write_exit_outputs);
   if (cl.replay) return replay(*cl.replay);
 
   // Every game is recorded: the data folder keeps the last one, and the

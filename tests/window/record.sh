@@ -4,7 +4,8 @@
 # (MOVES of them, at least one run of five among them), opens the About
 # window and closes it, and quits with a score that enters the Top 10 and
 # a name typed in. The headless replay of the recording ends on the same
-# picture as the window did (the picture each program leaves as it ends),
+# picture and in the same state as the window did (the picture and the
+# state dump each program leaves as it ends),
 # saves the same table (into its scratch folder, the player's own left
 # alone), asks for the same tones in the same order as the window's game
 # did, and gives the same outputs when run twice. The data folder keeps the
@@ -89,7 +90,7 @@ await_end() {
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
-MIBO_EXIT_SHOT=$out/window-end.png start_window "$out/window" --record "$out/game.rec"
+MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
 sleep 2
 "$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 ||
   fail "the driver could not play $moves moves with a run among them: $(tail -3 "$out/moves.txt")"
@@ -135,6 +136,14 @@ for n in 1 2; do
 done
 cmp -s "$out/window-end.png" "$out/replay1/end.png" ||
   fail "the replay does not end on the window's last picture (see replay1/end.png, window-end.png)"
+# The state as each program ended, but for "t", the headless machine's own
+# clock (which the window does not run).
+python3 -c '
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:])
+for d in (a, b): d.pop("t")
+sys.exit(a != b)' "$out/window-end.json" "$out/replay1/end.json" ||
+  fail "the replay does not end in the window's last state (window-end.json, replay1/end.json)"
 cmp -s "$out/table-after.dat" "$out/replay1/saves/score.dat" ||
   fail "the replay did not save the table the window saved"
 cmp -s "$out/table-before.dat" "$out/replay1/score.dat" 2>/dev/null && fail "the replay wrote a score.dat beside it"
