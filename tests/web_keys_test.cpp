@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/keys.h"
+#include "platform/mouse_keys.h"
 #include "platform/web_keys.h"
 
 namespace {
@@ -104,3 +106,56 @@ TEST(WebKeys, AltChordsGiveTheBiosAltWords) {
 }
 
 }  // namespace
+
+// With mouse keys on, the page hands them the whole pad whatever its `key`
+// says (Num Lock on or off) and whatever the modifiers, Ctrl with the
+// arrows and Ctrl+Space, and nothing else; each word it hands over is one
+// they take, with the modifiers held.
+TEST(WebKeys, MouseKeysGetThePadAndTheCtrlChordsOnly) {
+  const struct {
+    const char* code;
+    uint16_t word;
+  } pad[] = {
+      {"Numpad7", bios(0x47, 0)}, {"Numpad8", bios(0x48, 0)}, {"Numpad9", bios(0x49, 0)},
+      {"Numpad4", bios(0x4B, 0)}, {"Numpad5", bios(0x4C, 0)}, {"Numpad6", bios(0x4D, 0)},
+      {"Numpad1", bios(0x4F, 0)}, {"Numpad2", bios(0x50, 0)}, {"Numpad3", bios(0x51, 0)},
+      {"Numpad0", bios(0x52, 0)}, {"NumpadDecimal", bios(0x53, 0)},
+  };
+  for (const auto& p : pad)
+    for (int held = 0; held < 4; held++) {
+      SCOPED_TRACE(testing::Message() << p.code << " shift " << (held & 1) << " ctrl " << (held >> 1));
+      uint16_t word = SENTINEL;
+      unsigned mods = 99;
+      ASSERT_TRUE(web_mouse_key(p.code, held & 1, held & 2, &word, &mods));
+      EXPECT_EQ(word, p.word);
+      EXPECT_EQ(mods, ((held & 1) ? KEYMOD_SHIFT : 0u) | ((held & 2) ? KEYMOD_CTRL : 0u));
+      mouse_keys::KeyMouse km;
+      EXPECT_TRUE(km.key({word, mods}, 100, 100).taken);
+    }
+
+  const struct {
+    const char* code;
+    bool shift, ctrl, taken;
+  } others[] = {
+      {"ArrowUp", false, true, true},     {"ArrowDown", false, true, true},
+      {"ArrowLeft", false, true, true},   {"ArrowRight", true, true, true},
+      {"Space", false, true, true},       {"ArrowUp", false, false, false},
+      {"ArrowLeft", true, false, false},  {"Space", false, false, false},
+      {"Space", true, false, false},      {"KeyH", false, true, false},
+      {"Digit5", false, false, false},    {"NumpadAdd", false, false, false},
+      {"NumpadEnter", false, false, false}, {"Home", false, true, false},
+      {"Enter", false, false, false},
+  };
+  for (const auto& o : others) {
+    SCOPED_TRACE(testing::Message() << o.code << " shift " << o.shift << " ctrl " << o.ctrl);
+    uint16_t word = SENTINEL;
+    unsigned mods = 0;
+    ASSERT_EQ(web_mouse_key(o.code, o.shift, o.ctrl, &word, &mods), o.taken);
+    if (!o.taken) {
+      EXPECT_EQ(word, SENTINEL);
+      continue;
+    }
+    mouse_keys::KeyMouse km;
+    EXPECT_TRUE(km.key({word, mods}, 100, 100).taken);
+  }
+}

@@ -27,6 +27,22 @@ mergeInto(LibraryManager.library, {
       if (MIBO.wake) MIBO.wake();
     },
 
+    mouseKeys: false,
+
+    // The keys web_mouse_key (platform/web_keys.cpp) hands to mouse keys:
+    // the whole pad, Ctrl with the arrows, Ctrl+Space.
+    isMouseKey: function(e) {
+      if (/^Numpad[0-9]$/.test(e.code) || e.code === 'NumpadDecimal') return true;
+      return e.ctrlKey && (/^Arrow(Up|Down|Left|Right)$/.test(e.code) || e.code === 'Space');
+    },
+
+    // Mouse keys on or off, passed to the game among its other events, so
+    // keys typed after the switch meet it switched.
+    setMouseKeys: function(on) {
+      MIBO.mouseKeys = !!on;
+      MIBO.push([5, MIBO.mouseKeys ? 1 : 0, 0, 0, 0]);
+    },
+
     // Screen pixels of the game from a position on the page.
     toScreen: function(canvas, e) {
       var r = canvas.getBoundingClientRect();
@@ -99,6 +115,13 @@ mergeInto(LibraryManager.library, {
           if (!e.repeat && Module.miboPage && Module.miboPage.toggleFullscreen) Module.miboPage.toggleFullscreen();
           return;
         }
+        // Mouse keys' keys go to them and do nothing else in the page:
+        // no scrolling, no browser shortcut.
+        if (MIBO.mouseKeys && !e.metaKey && MIBO.isMouseKey(e)) {
+          e.preventDefault();
+          MIBO.push([3, e.altKey ? 1 : 0, e.shiftKey ? 1 : 0, e.ctrlKey ? 1 : 0, 0, e.code + '\t' + e.key]);
+          return;
+        }
         // The browser's own shortcuts stay the browser's.
         if (e.ctrlKey || e.metaKey) return;
         if (e.code !== 'F5' && e.code !== 'F11' && e.code !== 'F12') e.preventDefault();
@@ -131,6 +154,9 @@ mergeInto(LibraryManager.library, {
     // wake about once a second, for its clock.
     Module.miboWaits = function() { return MIBO.waits; };
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
+    // The page's Mouse keys switch: as the page stands now, then its changes.
+    Module.miboMouseKeys = MIBO.setMouseKeys;
+    if (page.mouseKeys) MIBO.setMouseKeys(true);
     if (page.opened) page.opened();
   },
 

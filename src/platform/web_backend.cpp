@@ -34,8 +34,8 @@ void mibo_js_pointer(int visible, int x, int y);
 void mibo_js_speaker(int hz);
 // Sleeps ms milliseconds or until an event arrives, whichever is first.
 void mibo_js_wait(int ms);
-// The next event: its kind (0 none) with numbers in v[0..3] and, for a
-// key, "code\tkey" in text.
+// The next event: its kind (0 none) with numbers in v[0..3] (for a key:
+// Alt, Shift, Ctrl held) and, for a key, "code\tkey" in text.
 int mibo_js_event(int* v, char* text, int cap);
 double mibo_js_wall_ms(void);
 int mibo_js_storage_open(const char* dir);
@@ -53,7 +53,7 @@ namespace {
 const char DATA_DIR[] = "/data";
 const char SHIPPED_DIR[] = "/shipped";
 
-enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE };
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS };
 
 const uint64_t FRAME_US = 16667;      // at most 60 presents a second
 const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn this often
@@ -154,9 +154,20 @@ struct Page : Backend {
           if (!tab) break;
           *tab = 0;
           uint16_t word;
+          unsigned mods;
+          if (mouse_keys_used() && web_mouse_key(text, v[1] != 0, v[2] != 0, &word, &mods) &&
+              input_key_mods(word, mods))
+            break;
+          // Ctrl chords stay the browser's: the page hands over only those
+          // of mouse keys.
+          if (v[2]) break;
           if (web_key_word(text, tab + 1, v[0] != 0, &word)) input_key(word);
           break;
         }
+        // The page's Mouse keys switch, in its place among the keys.
+        case EV_MOUSE_KEYS:
+          mouse_keys_use(v[0] != 0);
+          break;
         case EV_EXPOSE:
           picture_changed = true;
           break;

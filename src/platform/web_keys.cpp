@@ -84,6 +84,20 @@ bool web_key_toggles_fullscreen(const char* code, bool alt) {
   return alt && (std::strcmp(code, "Enter") == 0 || std::strcmp(code, "NumpadEnter") == 0);
 }
 
+bool web_mouse_key(const char* code, bool shift, bool ctrl, uint16_t* word, unsigned* mods) {
+  uint16_t w = 0;
+  // The pad reads as with Num Lock off whatever its `key` says: mouse keys
+  // tell its keys by their scan codes, as in the window.
+  bool pad = look_up(pad_unlocked, code, &w);
+  bool arrow = !pad && ctrl && std::strncmp(code, "Arrow", 5) == 0 && look_up(named, code, &w);
+  bool space = ctrl && std::strcmp(code, "Space") == 0;
+  if (space) w = 0x3920;
+  if (!pad && !arrow && !space) return false;
+  *word = w;
+  *mods = (shift ? KEYMOD_SHIFT : 0u) | (ctrl ? KEYMOD_CTRL : 0u);
+  return true;
+}
+
 bool web_key_word(const char* code, const char* key, bool alt, uint16_t* word) {
   if (web_key_toggles_fullscreen(code, alt)) return false;
   if (look_up(named, code, word)) return true;

@@ -19,3 +19,11 @@ bool web_key_toggles_fullscreen(const char* code, bool alt);
 // for a key the game has no word for,
 // for a character outside code page 437 and for the full-screen toggle.
 bool web_key_word(const char* code, const char* key, bool alt, uint16_t* word);
+
+// With mouse keys on, the keys they may take, as the window hands them
+// over: the whole numeric pad (Numpad0..9, NumpadDecimal) whatever the
+// locks and modifiers, Ctrl with the arrows, and Ctrl+Space. *word is the
+// word they read (the pad as with Num Lock off), *mods the Shift and Ctrl
+// held (KEYMOD_SHIFT, KEYMOD_CTRL of keys.h). False for any other key;
+// web/library.js keeps the same list, to keep these keys from the page.
+bool web_mouse_key(const char* code, bool shift, bool ctrl, uint16_t* word, unsigned* mods);

@@ -1,6 +1,6 @@
 // The page in Chromium: the start screen pixel for pixel as mibo-script
-// draws it for the same date and time, a move on the canvas, a Top 10
-// entry that survives a reload, the pointer, the idle cost, and the page
+// draws it for the same date and time, a move on the canvas, one made with
+// mouse keys, a Top 10 entry that survives a reload, the pointer, the idle cost, and the page
 // starting again without a network.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
@@ -254,6 +254,90 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.ok(used < 0.3, `${used.toFixed(3)} s of work in 3 s of idling`);
       // It sleeps until its clock's next second, not a few milliseconds at a time.
       assert.ok(waits <= 10, `${waits} wake-ups in 3 s of idling`);
+    });
+
+    await t.test('mouse keys: off at first; switched on they stay on after a reload and play a move', async () => {
+      // What became of each key-down in the page: kept from it or not.
+      const watchKeys = () => page.evaluate(() => {
+        window.__keys = [];
+        window.addEventListener('keydown', (e) => window.__keys.push([e.code, e.defaultPrevented]));
+      });
+      const keysSeen = () => page.evaluate(() => window.__keys);
+      const box = page.locator('#mousekeys');
+      // The drawn pointer's tip, where the driver has the pointer.
+      const tipAt = async (x, y) => (await canvasPixels(page, 'pointer'))[(y * W + x) * 4 + 3] === 255;
+      const square = (x, y) => [Math.floor((x - 288) / 33), Math.floor((y - 84) / 33)];
+      const centre = ([i, j]) => [288 + 33 * i + 16, 84 + 33 * j + 16];
+
+      assert.equal(await box.isChecked(), false, 'off on a first visit');
+      await watchKeys();
+      const [sx, sy] = centre([4, 4]);
+      const [px, py] = await at(page, sx, sy);
+      await page.mouse.move(px, py);
+      await page.keyboard.press('Numpad6');
+      await page.keyboard.press('Control+ArrowRight');
+      await page.waitForTimeout(300);
+      assert.ok(await tipAt(sx, sy), 'switched off, the keys leave the pointer alone');
+      assert.deepEqual(await keysSeen(), [['Numpad6', true], ['ControlLeft', false], ['ArrowRight', false]],
+                       'and Ctrl+arrows stay the browser\'s');
+
+      await box.check();
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'game', 'the keys go to the game');
+      await page.reload();
+      await started(page);
+      assert.equal(await box.isChecked(), true, 'on after a reload');
+      // The game resets its mouse as it starts: the pointer is set once the
+      // start screen is up.
+      assert.equal(await settle(page, startRef, WHOLE, 'keys-start'), 0);
+      await watchKeys();
+
+      // The short game's first move, walked to and clicked from the keys,
+      // from the middle of the board: down and left on the diagonal, down,
+      // click with 5; right on the pad, right with Ctrl, and the button
+      // held with 0 as long as the mouse's clicks are held (a selected
+      // figure jumps in waits, which lose a tap) and let go with '.'.
+      const [move] = shortGameMoves();
+      const [from, to] = move.clicks;
+      await page.mouse.move(px + 3, py);
+      await page.mouse.move(px, py);
+      await page.waitForTimeout(300);
+      assert.ok(await tipAt(sx, sy), 'the mouse put the pointer in the middle of the board');
+      const walk = (a, b) => {
+        const keys = [];
+        let [i, j] = square(...a);
+        const [ti, tj] = square(...b);
+        while (i !== ti || j !== tj) {
+          const di = Math.sign(ti - i), dj = Math.sign(tj - j);
+          keys.push({ '-1,-1': 'Numpad7', '0,-1': 'Numpad8', '1,-1': 'Numpad9', '-1,0': 'Numpad4',
+                      '1,0': keys.length % 2 ? 'Control+ArrowRight' : 'Numpad6', '-1,1': 'Numpad1',
+                      '0,1': 'Numpad2', '1,1': 'Numpad3' }[`${di},${dj}`]);
+          i += di;
+          j += dj;
+        }
+        return keys;
+      };
+      const there = walk([sx, sy], from), across = walk(from, to);
+      assert.ok(there.includes('Numpad1') && across.includes('Control+ArrowRight'), `${there} / ${across}`);
+      for (const key of there) await page.keyboard.press(key);
+      await page.waitForTimeout(300);
+      assert.ok(await tipAt(...centre(square(...from))), 'the pointer on the figure\'s square');
+      await page.keyboard.press('Numpad5');
+      await page.waitForTimeout(450);
+      for (const key of across) await page.keyboard.press(key);
+      await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500);
+      await page.keyboard.press('Numpad0');
+      await page.waitForTimeout(50);
+      await page.keyboard.press('NumpadDecimal');
+      const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
+      assert.equal(await settle(page, ref, BOARD, `keys-${move.step}`), 0, `the board after ${move.step}`);
+      const seen = (await keysSeen()).filter(([code]) => !code.startsWith('Control'));
+      assert.ok(seen.length >= there.length + across.length + 3);
+      assert.deepEqual(seen.filter(([, kept]) => !kept), [], 'every mouse key kept from the page');
+
+      await box.uncheck();
+      await page.reload();
+      await started(page);
+      assert.equal(await box.isChecked(), false, 'off again after a reload');
     });
 
     await t.test('a save the browser\'s storage refuses: the error, and the table as the storage keeps it', async () => {
