@@ -158,12 +158,17 @@ def main():
         time.sleep(0.5)
         win.square(*dst)
         after = settle(win, board)
-        if after is None or after == board:
-            # Not taken (the figure could not be selected): the click on
-            # the figure once more lets it go.
+        # Not made when the figure is still on its square and its target is
+        # still vacant: a selected figure's blinking eyes change the picture
+        # too, and a square it cannot reach leaves it selected where it
+        # was. (A move made may bring a new figure onto the square it
+        # left, but then its target holds it.)
+        if after is None or (after[src] != EMPTY and after[dst] == EMPTY):
             refused.add((src, dst))
+            print("not taken: %s -> %s" % (src, dst), file=sys.stderr, flush=True)
+            # The click on the figure once more lets it go.
             win.square(*src)
-            time.sleep(0.8)
+            time.sleep(1.5)
             board = win.board()
             continue
         made += 1
