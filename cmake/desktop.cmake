@@ -26,8 +26,11 @@ add_custom_command(OUTPUT ${_art}/start.png ${_icons} ${_window_icon}
   DEPENDS mibo-script mibo-icon ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt
           ${CMAKE_SOURCE_DIR}/data/score.dat
   COMMENT "Drawing the icons and the screenshot from the start screen")
-add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons})
+# desktop_art owns the drawing; the window program waits for it rather than
+# running the same command beside it in a parallel build.
+add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons} ${_window_icon})
 target_sources(mibo PRIVATE ${_window_icon})
+add_dependencies(mibo desktop_art)
 
 install(FILES data/mibo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
 set(MIBO_SCREENSHOT_URL "https://mibo.example/screenshots/start.png" CACHE STRING
@@ -56,10 +59,13 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# The package carries the program without its debugging symbols.
+set(CPACK_STRIP_FILES ON)
+# The long description, the summary line above it coming from
+# CPACK_PACKAGE_DESCRIPTION_SUMMARY; CPack indents each line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "puzzle game: lines of five little animal figures\n\
- A port of a 1990s MS-DOS puzzle game. Move the little mibos, small animal\n\
- figures, on a board of 9 x 9 squares so that five or more of one colour\n\
- stand in a row, a column or a diagonal: they vanish and score. A move that\n\
- removes nothing brings three new figures. The best ten scores are kept.")
+  "A port of a 1990s MS-DOS puzzle game. Move the little mibos, small animal
+figures, on a board of 9 x 9 squares so that five or more of one colour
+stand in a row, a column or a diagonal: they vanish and score. A move that
+removes nothing brings three new figures. The best ten scores are kept.")
 include(CPack)

@@ -6,8 +6,8 @@ set -eu
 pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
 case "${1:-}" in
   web) pkgs+=(emscripten python3) ;;
-  test) pkgs+=(clang python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
-               desktop-file-utils appstream dpkg-dev file emscripten chromium) ;;
+  test) pkgs+=(clang libclang-rt-dev python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick
+               desktop-file-utils appstream man-db dpkg-dev file openbox emscripten chromium) ;;
 esac
 # Node.js and npm, unless a Node.js with its npm is there already (the
 # Debian packages would clash with one installed from elsewhere).
@@ -32,5 +32,5 @@ echo "Installing: ${missing[*]}"
 sudo=""
 [ "$(id -u)" = 0 ] || sudo=sudo
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get -o DPkg::Lock::Timeout=600 update -qq
+$sudo apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${missing[@]}"

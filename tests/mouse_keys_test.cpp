@@ -205,13 +205,15 @@ std::vector<std::pair<int, int>> moved;
 void record_move(int x, int y) { moved.push_back({x, y}); }
 
 // Steps: "click", "hold", "let", "move X Y" (mouse keys), "read", "clock"
-// (a pass has ended), "waited" (a wait has ended). What each read saw,
-// and where the pointer went.
+// (a pass has ended), "waited" (a wait has ended), "hide" (the pointer is
+// hidden to draw), "where" (the pointer now). What each read saw, where the pointer went, and where it stood at
+// each "where".
 struct PaceCase {
   const char* name;
   const char* steps;
   std::vector<int> reads;
   std::vector<std::pair<int, int>> moves;
+  std::vector<std::pair<int, int>> wheres = {};
 };
 void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
 
@@ -222,6 +224,7 @@ TEST_P(Pacing, ReadsSee) {
   KeyPointer p;
   moved.clear();
   std::vector<int> reads;
+  std::vector<std::pair<int, int>> wheres;
   std::istringstream in(c.steps);
   std::string step;
   while (in >> step) {
@@ -239,12 +242,17 @@ TEST_P(Pacing, ReadsSee) {
       p.clock_read(record_move);
     } else if (step == "waited") {
       p.waited(record_move);
+    } else if (step == "hide") {
+      p.hidden();
+    } else if (step == "where") {
+      wheres.push_back(moved.empty() ? std::pair<int, int>{0, 0} : moved.back());
     } else {
       ADD_FAILURE() << "no step " << step;
     }
   }
   EXPECT_EQ(reads, c.reads) << c.steps;
   EXPECT_EQ(moved, c.moves) << c.steps;
+  EXPECT_EQ(wheres, c.wheres) << c.steps;
 }
 
 using Moves = std::vector<std::pair<int, int>>;
@@ -258,9 +266,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {1, 1, 0}, {}},
         PaceCase{"a click in mid-pass lasts to the end of the next pass",
                  "clock read click read clock read clock read", {0, 1, 1, 0}, {}},
-        PaceCase{"a click in a wait is lost, as a tap of the mouse is",
-                 "clock read click waited read clock read", {0, 0, 0}, {}},
+        // Unlike a tap of the mouse, a click of the keys outlasts a wait.
+        PaceCase{"a click in a wait is seen by a whole pass after it",
+                 "clock read click waited read clock read clock read", {0, 1, 1, 0}, {}},
+        PaceCase{"a click no read has seen is kept through waits",
+                 "clock click waited waited read read clock read", {1, 1, 0}, {}},
         PaceCase{"a click being shown ends with a wait", "clock click read waited read", {1, 0}, {}},
+        // The clock's tick reads the pointer, hides it and pauses.
+        PaceCase{"a look before drawing leaves a click to the passes after the pause",
+                 "clock click read hide waited read clock read clock read", {1, 1, 1, 0}, {}},
+        PaceCase{"a click a pass has read ends with a wait, hide or not",
+                 "clock click read read hide waited read", {1, 1, 0}, {}},
         PaceCase{"two clicks are two, with a pass up between them",
                  "clock click click read clock read clock read clock read", {1, 0, 1, 0}, {}},
         PaceCase{"a move waits behind a click until the click is seen out",
@@ -268,12 +284,18 @@ INSTANTIATE_TEST_SUITE_P(
         PaceCase{"a click after a held press waits for a read to see the button up",
                  "clock hold read clock let click read clock read clock read", {1, 0, 1, 0}, {}},
         PaceCase{"a move comes at once when nothing waits", "move 5 6 read", {0}, Moves{{5, 6}}},
-        PaceCase{"what waits when a wait ends is done, its clicks lost",
-                 "clock click move 3 3 click move 4 4 waited read clock read", {0, 0},
-                 Moves{{3, 3}, {4, 4}}},
+        PaceCase{"moves and clicks typed in a wait come after it in their order",
+                 "clock read move 1 1 click move 3 3 click move 4 4 waited "
+                 "read where clock read where clock read where clock read where clock read where",
+                 {0, 1, 1, 0, 1, 0}, Moves{{1, 1}, {3, 3}, {4, 4}},
+                 Moves{{1, 1}, {1, 1}, {3, 3}, {3, 3}, {4, 4}}},
+        PaceCase{"a click behind one being shown is kept when the wait drops that one",
+                 "clock click click read waited read clock read clock read", {1, 1, 1, 0}, {}},
         PaceCase{"a hold is down until let go, whatever the waits",
                  "clock hold read clock waited read clock read let read", {1, 1, 1, 0}, {}},
         PaceCase{"a hold made in a wait is down after it", "clock read hold waited read", {0, 1}, {}},
+        PaceCase{"a hold let go in a wait is lost, as a press of the mouse is",
+                 "clock read hold let move 2 2 waited read", {0, 0}, Moves{{2, 2}}},
         PaceCase{"a move after a hold waits for a pass to see the press",
                  "clock hold move 7 7 read clock read", {1, 1}, Moves{{7, 7}}},
         PaceCase{"a hold let go at once is seen by a whole pass",
@@ -291,7 +313,11 @@ TEST(MouseKeys, StepsBeyondTheQueueAreLost) {
   p.push_click(record_move);
   for (size_t i = 0; i < 2 * KeyPointer::MAX_WAITING; i++) p.push_move((int)i, 0, record_move);
   EXPECT_EQ(p.waiting(), KeyPointer::MAX_WAITING);
+  // The wait keeps the click; the moves come once a pass has seen it.
   p.waited(record_move);
+  EXPECT_TRUE(moved.empty());
+  EXPECT_EQ(p.read(), 1);
+  p.clock_read(record_move);
   EXPECT_EQ(moved.size(), KeyPointer::MAX_WAITING);
   EXPECT_EQ(moved.back(), (std::pair<int, int>{(int)KeyPointer::MAX_WAITING - 1, 0}));
 }
@@ -328,7 +354,12 @@ TEST(MouseKeysDriver, OnTheTakenKeysNeverReachTheQueueAndTheRestDo) {
   EXPECT_EQ(got, (std::vector<uint16_t>{0x2368, 0x0734, KEY_RIGHT, 0x3920, 0xE00D}));
   // A full buffer takes no more keys, and the mouse keys still work.
   for (int i = 0; i < 20; i++) input_key(0x1E61);  // a
-  dos::delay(10);  // the clicks above are done with, lost in the wait
+  // The game's passes see the clicks above out.
+  struct time t;
+  for (int pass = 0; pass < 8; pass++) {
+    apasat();
+    dos::gettime(&t);
+  }
   int x = pointer_x();
   EXPECT_TRUE(input_key_mods(0x4D00, SHIFT));
   EXPECT_EQ(pointer_x(), x + 1);
@@ -385,9 +416,14 @@ TEST(MouseKeysDriver, WithoutAMouseTheDriverIsThereAndClicksAreSeen) {
   EXPECT_EQ(apasat(), 1) << "down for every read of the pass";
   dos::gettime(&t);
   EXPECT_EQ(apasat(), 0);
-  // Typed during a wait, a click is lost, as a tap of the mouse is.
-  input_key(0x4C00);
+  // Typed during a wait, a click waits for it to end, as the other keys
+  // do, and is seen by a whole pass after it.
+  ASSERT_EQ(headless_script("wait 100\nkey kp5\n"), 0);
   dos::delay(200);
+  EXPECT_EQ(apasat(), 1);
+  dos::gettime(&t);
+  EXPECT_EQ(apasat(), 1);
+  dos::gettime(&t);
   EXPECT_EQ(apasat(), 0);
   // A press held by kp0 lasts until kp. whatever the wait.
   input_key(0x5200);
@@ -401,6 +437,40 @@ TEST(MouseKeysDriver, WithoutAMouseTheDriverIsThereAndClicksAreSeen) {
   // The hardware's buttons still count for nothing without a mouse.
   input_buttons(1);
   EXPECT_EQ(apasat(), 0);
+}
+
+// Moves and clicks typed while the game waits come after the wait in the
+// order they were typed, each click on the square the pointer stood on
+// when it was typed, and the keys that reach the game keep theirs.
+TEST(MouseKeysDriver, KeysTypedInAWaitComeOutInTheirOrder) {
+  fresh_machine();
+  headless_set_mouse_present(false);
+  mouse_keys_use(true);
+  dos::mouse_reset();
+  dos::mouse_move(cx(2), cy(2));
+  struct time t;
+  dos::gettime(&t);
+  ASSERT_EQ(headless_script("wait 50\nkey kp6 kp5 a kp2 kp5 b kp6\n"), 0);
+  dos::delay(500);
+  EXPECT_EQ(pointer_x(), cx(3)) << "the move before the first click is made";
+  const struct {
+    int down;
+    int x, y;
+  } passes[] = {
+      {1, cx(3), cy(2)},  // the first click, where it was typed
+      {0, cx(3), cy(3)},  // the move after it; a pass sees the button up
+      {1, cx(3), cy(3)},  // the second click, one square down
+      {0, cx(4), cy(3)},  // then the last move
+  };
+  for (const auto& p : passes) {
+    EXPECT_EQ(apasat(), p.down);
+    EXPECT_EQ(xm, p.x);
+    EXPECT_EQ(ym, p.y);
+    dos::gettime(&t);
+  }
+  std::vector<uint16_t> got;
+  while (dos::kb_check()) got.push_back(dos::kb_read());
+  EXPECT_EQ(got, (std::vector<uint16_t>{key_of_char('a'), key_of_char('b')}));
 }
 
 }  // namespace

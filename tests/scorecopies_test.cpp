@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -368,6 +369,51 @@ TEST_F(Copies, TwoCopiesSavingAHundredEntriesEachAtOnce) {
   ASSERT_EQ(fisi(1), 0);
   EXPECT_EQ(memory_table(), want);
   EXPECT_EQ(files_in("."), std::vector<std::string>{"score.dat"});
+}
+
+// Another copy saving again and again without a pause replaces the file
+// under this copy's save each time it gets the lock first; the save must
+// wait that out and not give up after a number of lost turns. Both copies
+// run on one processor, where the other copy, still running when it lets
+// go of the file, takes the next one before this copy is back at it.
+TEST_F(Copies, ASaveOutlastsAnotherCopySavingWithoutAPause) {
+  both_start();
+  cpu_set_t all, one;
+  ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+  CPU_ZERO(&one);
+  CPU_SET(::sched_getcpu(), &one);
+  ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+  const int rival_saves = 300;
+  int started[2];
+  ASSERT_EQ(::pipe(started), 0);
+  std::fflush(nullptr);
+  pid_t rival = ::fork();
+  ASSERT_GE(rival, 0);
+  if (rival == 0) {
+    ::close(started[0]);
+    int failed = 0;
+    for (int k = 0; k < rival_saves; k++) {
+      enter(padded("rival"), (int16_t)(100 + k));
+      if (fisi(2) != 0) failed++;
+      if (k == 0 && ::write(started[1], "s", 1) != 1) _exit(99);
+    }
+    _exit(failed > 90 ? 90 : failed);
+  }
+  ::close(started[1]);
+  char c;
+  ASSERT_EQ(::read(started[0], &c, 1), 1);
+  ::close(started[0]);
+  ASSERT_TRUE(enter("mine", 30000));
+  int saved = fisi(2);
+  int rival_failed = exit_status(rival);
+  ::sched_setaffinity(0, sizeof all, &all);
+  EXPECT_EQ(saved, 0) << "the save gave up while the other copy kept saving";
+  EXPECT_EQ(rival_failed, 0) << "failed saves of the other copy";
+  Table on_disk;
+  ASSERT_TRUE(decoded(read_bytes("score.dat"), &on_disk));
+  EXPECT_EQ(on_disk.names[0], padded("mine"));
+  EXPECT_EQ(on_disk.scores[0], 30000);
+  EXPECT_EQ(on_disk.scores[1], 100 + rival_saves - 1) << "the other copy's last entry is lost";
 }
 
 }  // namespace

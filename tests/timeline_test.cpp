@@ -258,6 +258,38 @@ TEST(Timeline, AHookStartingAFreshMachineEndsTheOldWait) {
   EXPECT_EQ(seen.size(), 2u);
 }
 
+// The time limit's hook may change the script while the clock is on its
+// way to a line: the line it dropped is not carried out (it once was, from
+// freed memory), and a line it added is, at its own time.
+TEST(Timeline, ATimeLimitHookMayDropOrAddLinesOnTheWay) {
+  static std::vector<std::string> seen;
+  struct Case {
+    const char* what;
+    void (*hook)(void);
+    std::vector<std::string> want;
+  };
+  const Case cases[] = {
+      {"dropped", [] { headless_script_drop(); }, {}},
+      {"dropped and one added", [] {
+         headless_script_drop();
+         headless_script("dump c\n");
+       }, {"c@200"}},
+      {"one added after", [] { headless_script("dump c\n"); }, {"a@200", "b@300", "c@300"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    seen.clear();
+    fresh_machine();
+    headless_on_dump([](const char* path) { seen.push_back(std::string(path) + "@" + std::to_string(headless_now_ms())); });
+    ASSERT_EQ(headless_script("wait 200\ndump a\nwait 100\ndump b\n"), 0);
+    headless_time_limit(150, c.hook);
+    dos::delay(1000);
+    EXPECT_EQ(seen, c.want);
+    EXPECT_TRUE(headless_script_done());
+    EXPECT_EQ(now_us(), 1000000u);
+  }
+}
+
 // Lines not carried out are counted once each, a click half done too;
 // waits and comments are no lines.
 TEST(Timeline, LinesLeftAreCountedByLine) {

@@ -29,6 +29,10 @@ struct Backend {
   virtual int console_getch() = 0;
   // Text written to the console (cputs); it has gone to stdout already.
   virtual void console_text(const char* s) { (void)s; }
+  // A quit signal has just been counted. Called from the signal handler:
+  // it may do only what a handler may (write to a pipe, set a flag), so
+  // that a backend asleep in its event wait can wake up to it.
+  virtual void quit_signalled() {}
   // The files of the data folder (see files.h for the results). By default
   // they are the operating system's files, in the folder files_folder()
   // names.
@@ -76,6 +80,9 @@ bool input_key_mods(uint16_t code, unsigned mods);
 // no pointing device attached.
 void mouse_keys_use(bool on);
 bool mouse_keys_used(void);
+// Mouse keys have steps still waiting for the game's passes (a move or a
+// click behind a click): a backend must not sleep between polls meanwhile.
+bool mouse_keys_waiting(void);
 // A request to end the program, as when the player closes the window.
 void input_quit_request(void);
 // SIGTERM, SIGHUP and SIGINT become requests to end the program instead of

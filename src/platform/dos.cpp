@@ -44,6 +44,7 @@ volatile sig_atomic_t quit_signals = 0;
 
 void on_quit_signal(int) {
   if (quit_signals < 1000) quit_signals = quit_signals + 1;
+  if (backend) backend->quit_signalled();
 }
 
 int16_t clamp16(int v, int lo, int hi) {
@@ -173,7 +174,10 @@ void mouse_show(void) {
   if (mouse.shown < 0) mouse.shown++;
 }
 
-void mouse_hide(void) { mouse.shown--; }
+void mouse_hide(void) {
+  mouse.shown--;
+  if (mouse_keys_on) key_pointer.hidden();
+}
 
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
@@ -380,6 +384,8 @@ void mouse_keys_use(bool on) {
 }
 
 bool mouse_keys_used(void) { return mouse_keys_on; }
+
+bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
 
 void input_quit_request(void) {
   if (replay_active()) return replay_input_quit();

@@ -358,9 +358,13 @@ int posix_update_file(const char* name, size_t n, file_update_fn fn, void* ctx) 
   const std::string path = in_folder(name);
   std::vector<unsigned char> current(n), out(n);
   // Each pass ends in a result, unless the file was replaced or made by
-  // another program while this one waited; a few such passes in a row mean
-  // something is wrong.
-  for (int pass = 0; pass < 20; pass++) {
+  // another program while this one waited. Another copy that keeps saving
+  // can win the file many times in a row, each time with a new file: that
+  // is waited out as a lock is. A few passes in a row that find the same
+  // file again (or none) mean something is wrong.
+  dev_t last_dev = 0;
+  ino_t last_ino = 0;
+  for (int stuck = 0; stuck < 20; stuck++) {
     struct stat st;
     if (::lstat(path.c_str(), &st) != 0) {
       if (errno != ENOENT) return 1;
@@ -387,6 +391,10 @@ int posix_update_file(const char* name, size_t n, file_update_fn fn, void* ctx) 
     }
     if (!leads_to(path, real, fd)) {
       ::close(fd);
+      // Another file than the last pass's: replaced by another program.
+      if (st.st_dev != last_dev || st.st_ino != last_ino) stuck = -1;
+      last_dev = st.st_dev;
+      last_ino = st.st_ino;
       continue;
     }
     std::string dir, base;

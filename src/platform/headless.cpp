@@ -23,15 +23,14 @@
 #include "platform/backend.h"
 #include "platform/console_posix.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/script.h"
 
 namespace {
 
-// One polling call costs this much virtual time: the main loop's pass of
-// eight mouse reads, a key check and a time read comes to one millisecond.
-const uint64_t POLL_US = 100;
+const uint64_t POLL_US = HEADLESS_POLL_US;
 
 // A text of script lines taken in, waiting for its turn: its lines follow
 // those of the texts before it, and none comes due before the moment it was
@@ -61,6 +60,8 @@ struct Machine {
   void (*on_error)(int, const char*) = nullptr;
   void (*on_end)(void) = nullptr;
   void (*on_dump)(const char*) = nullptr;
+  void (*on_poll)(PollKind) = nullptr;
+  void (*on_save)(const char*, const unsigned char*, size_t) = nullptr;
   bool limit_set = false;
   uint64_t limit_us = 0;
   void (*on_limit)(void) = nullptr;
@@ -173,6 +174,9 @@ void run_until(uint64_t t) {
     if (fill() && m.at_hand.front().due_us <= t) {
       advance_to(m.at_hand.front().due_us);
       if (starts != machine) return;
+      // The time limit's hook, called on the way, may have dropped the
+      // script or added to it: what is due is looked at again.
+      if (!fill() || m.at_hand.front().due_us > m.now_us) continue;
       // Taken off first: a hook may start a fresh machine.
       ScriptCommand c = std::move(m.at_hand.front());
       m.at_hand.pop_front();
@@ -181,6 +185,7 @@ void run_until(uint64_t t) {
     } else if (!m.end_reported && m.at_hand.empty() && m.texts.empty() && m.script_end_us <= t) {
       advance_to(m.script_end_us);
       if (starts != machine) return;
+      if (m.end_reported || fill() || m.script_end_us > m.now_us) continue;
       m.end_reported = true;
       if (m.on_end) m.on_end();
       if (starts != machine) return;
@@ -196,7 +201,11 @@ struct Headless : Backend {
   void close_screen() override {}
   uint64_t now_us() override { return m.now_us; }
   void wait_until_us(uint64_t t) override { run_until(t); }
-  void poll(PollKind) override { run_until(m.now_us + m.poll_us); }
+  void poll(PollKind kind) override {
+    const unsigned machine = starts;
+    run_until(m.now_us + m.poll_us);
+    if (starts == machine && m.on_poll) m.on_poll(kind);
+  }
   int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
   void speaker(int hz) override {
     std::string t = std::to_string(m.now_us / 1000);
@@ -209,6 +218,28 @@ struct Headless : Backend {
     return -1;
   }
   void console_text(const char* s) override { m.console_out += s; }
+  // The update goes to disk as on any machine; the save hook sees the
+  // bytes it made, once it has been done.
+  int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    if (!m.on_save) return Backend::update_file(name, n, fn, ctx);
+    Update u{fn, ctx, n, {}};
+    int r = Backend::update_file(name, n, record_update, &u);
+    if (r == 0) m.on_save(name, u.made.data(), u.made.size());
+    return r;
+  }
+
+ private:
+  struct Update {
+    file_update_fn fn;
+    void* ctx;
+    size_t size;
+    std::vector<unsigned char> made;
+  };
+  static void record_update(void* ctx, const unsigned char* current, size_t got, unsigned char* out) {
+    Update* u = static_cast<Update*>(ctx);
+    u->fn(u->ctx, current, got, out);
+    u->made.assign(out, out + u->size);
+  }
 };
 
 Headless headless;
@@ -354,6 +385,15 @@ unsigned headless_script_left(int* first_line) {
 
 void headless_on_script_end(void (*fn)(void)) { m.on_end = fn; }
 void headless_on_dump(void (*fn)(const char* path)) { m.on_dump = fn; }
+void headless_on_poll(void (*fn)(PollKind kind)) { m.on_poll = fn; }
+void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { m.on_save = fn; }
+
+void headless_script_drop(void) {
+  m.texts.clear();
+  m.at_hand.clear();
+  m.script_end_us = m.now_us;
+  m.end_reported = true;
+}
 
 void headless_time_limit(uint64_t limit_ms, void (*fn)(void)) {
   m.limit_set = fn != nullptr;

@@ -1,9 +1,16 @@
 // The headless backend: the framebuffer in memory, a virtual clock and
 // scripted input. Used by mibo-script and by the tests.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "platform/backend.h"
+
+// One polling call costs this much virtual time: the main loop's pass of
+// eight mouse reads, a key check and a time read comes to one millisecond.
+enum { HEADLESS_POLL_US = 100 };
 
 // A fresh headless machine: virtual clock at start ("YYYY-MM-DD HH:MM:SS",
 // nullptr for 1995-03-07 12:00:00), black screen, no input, mouse present.
@@ -44,6 +51,15 @@ unsigned headless_script_left(int* first_line = nullptr);
 // What happens once the last line is carried out: nullptr = nothing.
 void headless_on_script_end(void (*fn)(void));
 void headless_on_dump(void (*fn)(const char* path));
+// Called by every poll of the services (mouse read, key check, time read)
+// once the lines due by then are carried out, before the service answers:
+// a place to look at the game's state from outside, or to feed it input.
+void headless_on_poll(void (*fn)(PollKind kind));
+// Called with the bytes of every file the program has saved, once the
+// update of the file on disk is done (a failed update is not reported).
+void headless_on_save(void (*fn)(const char* name, const unsigned char* data, size_t n));
+// The lines not carried out yet are dropped; the script ends now.
+void headless_script_drop(void);
 // A guard for tests: once virtual time passes limit_ms, fn is called.
 void headless_time_limit(uint64_t limit_ms, void (*fn)(void));
 

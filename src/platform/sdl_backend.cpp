@@ -2,13 +2,16 @@
 // backend keeps the window alive from inside those polls and waits: it
 // pumps the events, presents the picture when it changed (at most about 60
 // times a second), blocks in the event wait until a delay's deadline, and
-// dozes a millisecond at a time once the polls find nothing to do, so an
-// idle game costs next to no processor time.
+// once the polls find nothing to do, blocks in it until something can
+// change: an event (a quit signal comes as one, see sdl_signal_wake.h),
+// the next second of the clock (all the game's idle loops wait for), or a
+// frame owed. The sound card is open only while tones come (sdl_speaker.h).
+// So an idle game costs next to no processor time.
 #include "platform/sdl_backend.h"
 
 #include <SDL.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -26,48 +29,26 @@
 #include "platform/keys.h"
 #include "platform/pointer_shape.h"
 #include "platform/sdl_keys.h"
+#include "platform/sdl_signal_wake.h"
+#include "platform/sdl_speaker.h"
 #include "platform/settings.h"
 
 namespace {
 
 const uint64_t FRAME_US = 16667;     // at most 60 presents a second
-const int IDLE_POLLS = 50;           // empty polls before the polls start dozing
-const uint64_t PUMP_EVERY_US = 8000; // a dozing game looks at its events this often (twice
-                                     // as long apart once idle for a second)
-const uint64_t DEEP_IDLE_US = 1000000; // a second without input: doze 2 ms at a time
-const int AUDIO_RATE = 48000;
-const int16_t AUDIO_LEVEL = 3000;
-
-
-std::atomic<int> tone_hz{0};
-std::atomic<int> audio_level{AUDIO_LEVEL};   // the player's volume applied
-
-// The speaker: a square wave at the current tone, silence between tones.
-void SDLCALL audio_fill(void*, Uint8* stream, int len) {
-  static double phase = 0;
-  int16_t* out = (int16_t*)stream;
-  int n = len / (int)sizeof(int16_t);
-  int hz = tone_hz.load(std::memory_order_relaxed);
-  int16_t level = (int16_t)audio_level.load(std::memory_order_relaxed);
-  if (hz <= 0 || level == 0) {
-    std::memset(stream, 0, (size_t)len);
-    phase = 0;
-    return;
-  }
-  double step = (double)hz / AUDIO_RATE;
-  for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? level : (int16_t)-level;
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-}
+const int IDLE_POLLS = 50;           // empty polls before the polls sleep
+// A wake-up this long after the second has turned, so the clock the game
+// then reads shows the new second.
+const uint64_t PAST_SECOND_US = 1000;
+// A wait does not present in its last stretch: a present there would make
+// the wait late.
+const uint64_t PRESENT_MARGIN_US = 3000;
 
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
   SDL_Window* window = nullptr;
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
-  SDL_AudioDeviceID audio = 0;
   char error[512] = "";
 
   // What is on the glass.
@@ -78,12 +59,20 @@ struct Window : Backend {
   // The game's pointer is drawn only while the mouse is over the window:
   // left at the edge it would look like a second, stuck pointer.
   bool mouse_inside = true;
+  double first_picture_us = -1;
+  double first_still_us = -1;
+  bool presented_once = false;
   int idle_polls = 0;
-  uint64_t last_event_us = 0;
-  uint64_t last_pump_us = 0;
+  int quiet_polls = 0;  // polls left that do not look at the events
+  // The picture last presented, to tell a redraw that changed nothing.
+  std::vector<uint8_t> shown_fb;
 
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
+  // Quit signals end the event wait.
+  SdlSignalWake signal_wake;
+  // The speaker, through the sound card once the first picture is up.
+  SdlSpeaker speaker_out;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -103,9 +92,11 @@ struct Window : Backend {
 
   bool has_mouse() override { return true; }
 
+  void quit_signalled() override { signal_wake.signalled(); }
+
   int console_getch() override { return posix_console_key(); }
 
-  void speaker(int hz) override { tone_hz.store(hz > 0 ? hz : 0, std::memory_order_relaxed); }
+  void speaker(int hz) override { speaker_out.tone(hz); }
 
   bool open_screen(const char** err) override {
     if (window) return true;
@@ -114,11 +105,16 @@ struct Window : Backend {
     // SIGINT and SIGTERM are the platform's quit requests already
     // (platform_catch_quit_signals); SDL's own handlers would count them twice.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The software renderer draws into the window's own surface; SDL would
+    // otherwise back that surface with a GL texture, loading the GL driver
+    // after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (!init_video()) {
       shut();
       *err = error;
       return false;
     }
+    signal_wake.start();
     const WindowSettings& ws = window_settings();
     int scale = ws.scale > 0 ? ws.scale : fitting_scale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -126,12 +122,17 @@ struct Window : Backend {
     window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
                               SCREEN_H * scale, flags);
     if (!window) return fail(err);
-    // Smaller, the picture could only be shrunk by a broken factor.
+    // The software renderer: a 640 x 480 picture scaled by whole factors
+    // needs no graphics card, and a GL driver starts threads of its own and
+    // takes its time to load.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) return fail(err);
+    // Only now: a renderer may make the window anew, and the new one would
+    // lose the minimum size. Smaller than the picture, it could only be
+    // shrunk by a broken factor.
     SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
     set_icon();
-    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) return fail(err);
     SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
     SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
     texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
@@ -139,9 +140,11 @@ struct Window : Backend {
     if (!texture) return fail(err);
     SDL_ShowCursor(SDL_DISABLE);
     SDL_StartTextInput();
-    open_audio();
+    // Nothing is presented before the game's first drawing: a black
+    // picture first would hold the real one back by a frame. The sound
+    // card is opened after that first picture (see present).
     picture_changed = true;
-    present();
+    presented_once = false;
     return true;
   }
 
@@ -203,50 +206,6 @@ struct Window : Backend {
     return false;
   }
 
-  // A machine with no sound card at all: the ALSA driver (and sndio, which
-  // goes through it) could only fail, and on the way they print their
-  // complaints on the player's terminal.
-  static bool no_sound_card() {
-    FILE* f = std::fopen("/proc/asound/cards", "r");
-    if (f == nullptr) return true;
-    char line[128];
-    bool none = std::fgets(line, sizeof line, f) == nullptr ||
-                std::strstr(line, "no soundcards") != nullptr;
-    std::fclose(f);
-    return none;
-  }
-
-  // Without a sound card the game stays silent; its timing does not change.
-  void open_audio() {
-    if (std::getenv("SDL_AUDIODRIVER") == nullptr && no_sound_card()) {
-      // A sound server may still play through the network or a plugin: try
-      // every driver but those and the silent ones.
-      std::string drivers;
-      for (int n = 0; n < SDL_GetNumAudioDrivers(); n++) {
-        std::string name = SDL_GetAudioDriver(n);
-        if (name == "alsa" || name == "sndio" || name == "dummy" || name == "disk") continue;
-        drivers += (drivers.empty() ? "" : ",") + name;
-      }
-      if (drivers.empty()) return;
-      SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
-    }
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = AUDIO_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = 512;
-    want.callback = audio_fill;
-    audio = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-    if (audio == 0) {
-      SDL_QuitSubSystem(SDL_INIT_AUDIO);
-      return;
-    }
-    audio_level.store(AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max);
-    SDL_PauseAudioDevice(audio, 0);
-  }
-
   bool fail(const char** err) {
     std::snprintf(error, sizeof error, "%s", SDL_GetError()[0] ? SDL_GetError() : "no window can be opened");
     shut();
@@ -255,8 +214,8 @@ struct Window : Backend {
   }
 
   void shut() {
-    if (audio) SDL_CloseAudioDevice(audio);
-    audio = 0;
+    signal_wake.stop();
+    speaker_out.stop();
     if (texture) SDL_DestroyTexture(texture);
     texture = nullptr;
     if (renderer) SDL_DestroyRenderer(renderer);
@@ -392,8 +351,20 @@ struct Window : Backend {
     // empty, a right-Alt chord that got none was Alt. The other chords
     // wait for their text until the next key-down.
     if (chord == SdlChord::right_alt) settle_chord();
-    if (any) last_event_us = now_us();
     return any;
+  }
+
+  // Blocks until an event comes or the time t (backend clock) is reached;
+  // true when events came (all of them handled).
+  bool block_until(uint64_t t) {
+    uint64_t now = now_us();
+    if (t <= now) return false;
+    int ms = (int)((t - now + 999) / 1000);
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, ms)) return false;
+    handle(e);
+    pump();
+    return true;
   }
 
   bool pointer_shown() const { return pointer_visible() && mouse_inside; }
@@ -403,19 +374,33 @@ struct Window : Backend {
     return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
   }
 
-  // Whether a present is owed, and when it may happen.
+  // Whether a present is owed. A redraw that left every pixel as shown
+  // (a figure drawn again over itself, a window's text redrawn) owes none.
   bool owed() {
-    if (gfx_take_dirty()) picture_changed = true;
+    if (gfx_take_dirty() && !picture_changed) {
+      const uint8_t* fb = gfx_framebuffer();
+      picture_changed = shown_fb.size() != (size_t)SCREEN_W * SCREEN_H ||
+                        std::memcmp(fb, shown_fb.data(), shown_fb.size()) != 0;
+    }
     return picture_changed || pointer_moved();
   }
 
   // Presents when the picture or the pointer changed and a frame's time has
-  // gone by since the last present; true when it presented.
-  bool present_if_due() {
+  // gone by since the last present (at once when `now` is true); true
+  // when it presented. Nothing is shown before the game first draws.
+  bool present_if_due(bool now = false) {
     if (!owed()) return false;
-    if (now_us() - last_present_us < FRAME_US) return false;
+    if (!now && presented_once && now_us() - last_present_us < FRAME_US) return false;
+    if (!presented_once && blank()) return false;
     present();
     return true;
+  }
+
+  // The framebuffer is all black, as before the game's first drawing.
+  static bool blank() {
+    const uint8_t* fb = gfx_framebuffer();
+    const uint8_t* end = fb + SCREEN_W * SCREEN_H;
+    return std::find_if(fb, end, [](uint8_t p) { return (p & 15) != 0; }) == end;
   }
 
   void present() {
@@ -449,40 +434,65 @@ struct Window : Backend {
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
+    shown_fb.assign(fb, fb + SCREEN_W * SCREEN_H);
+    uint64_t now = now_us();
+    if (first_picture_us < 0 && !blank()) first_picture_us = (double)now;
+    if (first_still_us < 0 && first_picture_us >= 0 && first_picture_us <= (double)last_present_us &&
+        now - last_present_us >= (uint64_t)STILL_PICTURE_MS * 1000)
+      first_still_us = (double)last_present_us;
     picture_changed = false;
-    last_present_us = now_us();
+    presented_once = true;
+    last_present_us = now;
+    // The sound card once the first picture is up: its driver may take a
+    // while to answer. A tone asked for before then starts with it.
+    speaker_out.start();
+  }
+
+  // The next moment something can change without an event: the clock's
+  // next second, a frame owed.
+  uint64_t next_change_us() {
+    uint64_t now = now_us();
+    int64_t wall = wall_ms();
+    int64_t into_second = ((wall % 1000) + 1000) % 1000;
+    uint64_t t = now + (uint64_t)(1000 - into_second) * 1000 + PAST_SECOND_US;
+    if (owed() && last_present_us + FRAME_US < t) t = last_present_us + FRAME_US;
+    return t;
   }
 
   void poll(PollKind kind) override {
     if (!window) return;
-    bool busy;
-    if (idle_polls >= IDLE_POLLS) {
-      // Nothing has happened for a while: doze a millisecond (two once
-      // nobody has touched anything for a second), and look at the window's
-      // events only every few dozes, for asking the display costs more than
-      // the doze itself.
-      uint64_t now = now_us();
-      bool deep = now - last_event_us > DEEP_IDLE_US;
-      std::this_thread::sleep_for(std::chrono::microseconds(deep ? 2000 : 1000));
-      now = now_us();
-      busy = false;
-      if (now - last_pump_us >= (deep ? 2 * PUMP_EVERY_US : PUMP_EVERY_US)) {
-        last_pump_us = now;
-        busy = pump();
-      }
+    bool busy = false;
+    bool slept = false;
+    if (quiet_polls > 0) {
+      // Just after a sleep that nothing broke: the events can wait the
+      // few microseconds until the next look.
+      quiet_polls--;
     } else {
       busy = pump();
+      if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
+        // Nothing has happened for a while, and the game only polls:
+        // nothing it reads can change before an event or the next second.
+        busy = block_until(next_change_us());
+        slept = true;
+        if (!busy) quiet_polls = IDLE_POLLS;
+      }
     }
     if (kind == PollKind::mouse)
       input_buttons(buttons.read());
     else if (kind == PollKind::clock)
       buttons.clock_read();
     if (present_if_due()) busy = true;
-    if (busy)
+    // After a sleep the loop runs free for IDLE_POLLS polls, more than any
+    // of its passes reads, so that it sees what came (the new second, a
+    // key) before the polls sleep again: a sleep in each poll of a pass
+    // would hold the pass up once for each of its reads.
+    if (busy || slept)
       idle_polls = 0;
     else if (idle_polls < IDLE_POLLS)
       idle_polls++;
   }
+
+
 
   void wait_until_us(uint64_t t) override {
     wait_for(t);
@@ -490,6 +500,13 @@ struct Window : Backend {
   }
 
   void wait_for(uint64_t t) {
+    // The picture stands still while the game waits: a wait of a frame or
+    // more shows it at its start, whenever the last present was. Such
+    // presents come at most once a frame, as the waits last that long.
+    if (window && t > now_us() + FRAME_US) {
+      pump();
+      present_if_due(true);
+    }
     for (;;) {
       uint64_t now = now_us();
       if (now >= t) return;
@@ -498,19 +515,21 @@ struct Window : Backend {
         continue;
       }
       pump();
-      present_if_due();
-      now = now_us();
+      if (t - now_us() > PRESENT_MARGIN_US) present_if_due();
+        now = now_us();
       if (now >= t) return;
       uint64_t until = t;
-      if (owed() && last_present_us + FRAME_US < until) until = last_present_us + FRAME_US;
+      if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)
+        until = last_present_us + FRAME_US;
       if (until <= now) continue;
-      uint64_t ms = (until - now) / 1000;
-      if (ms == 0) {
+      if (until - now < 1000) {
+        // The event wait counts whole milliseconds: the last one is slept.
         std::this_thread::sleep_for(std::chrono::microseconds(until - now));
         continue;
       }
+      // Wake a millisecond early; the rest is slept above.
       SDL_Event e;
-      if (SDL_WaitEventTimeout(&e, (int)ms)) handle(e);
+      if (SDL_WaitEventTimeout(&e, (int)((until - now) / 1000))) handle(e);
     }
   }
 };
@@ -520,3 +539,11 @@ Window the_window;
 }  // namespace
 
 Backend* sdl_backend(void) { return &the_window; }
+
+double sdl_first_still_picture_ms(void) {
+  return the_window.first_still_us < 0 ? -1 : the_window.first_still_us / 1000;
+}
+
+double sdl_first_picture_ms(void) {
+  return the_window.first_picture_us < 0 ? -1 : the_window.first_picture_us / 1000;
+}

@@ -293,9 +293,8 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
 
       // The short game's first move, walked to and clicked from the keys,
       // from the middle of the board: down and left on the diagonal, down,
-      // click with 5; right on the pad, right with Ctrl, and the button
-      // held with 0 as long as the mouse's clicks are held (a selected
-      // figure jumps in waits, which lose a tap) and let go with '.'.
+      // click with 5; right on the pad, right with Ctrl, click with 5 on the
+      // target while the selected figure jumps.
       const [move] = shortGameMoves();
       const [from, to] = move.clicks;
       await page.mouse.move(px + 3, py);
@@ -325,13 +324,11 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.waitForTimeout(450);
       for (const key of across) await page.keyboard.press(key);
       await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500);
-      await page.keyboard.press('Numpad0');
-      await page.waitForTimeout(50);
-      await page.keyboard.press('NumpadDecimal');
+      await page.keyboard.press('Numpad5');
       const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
       assert.equal(await settle(page, ref, BOARD, `keys-${move.step}`), 0, `the board after ${move.step}`);
       const seen = (await keysSeen()).filter(([code]) => !code.startsWith('Control'));
-      assert.ok(seen.length >= there.length + across.length + 3);
+      assert.ok(seen.length >= there.length + across.length + 2);
       assert.deepEqual(seen.filter(([, kept]) => !kept), [], 'every mouse key kept from the page');
 
       await box.uncheck();

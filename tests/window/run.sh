@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # The window program on a virtual X display: the screen appears scaled in
-# its window, a click reaches the game, a quick tap counts while the game
+# its window, the clock ticks every second while the game idles in the
+# main screen and in Help, a click reaches the game, a quick tap counts while the game
 # polls and is lost during its waits (the input the headless test replays
 # too), Alt+H is not H, "q" ends it with status 0, mouse keys walk the
 # pointer and click with the pad and Ctrl, closing the window quits
 # through the name entry of a qualifying score (a second close keeps the
-# name as typed), and with no display at all it says so on the console and
+# name as typed), a beep after a silence still sounds, and with no display at all it says so on the console and
 # ends with status 1.
 #
 #   tests/window/run.sh MIBO_BINARY OUTDIR MIBO_SCRIPT_BINARY
@@ -142,6 +143,21 @@ measure
 shot "$out/window.png"
 check_screen "$out/window.png"
 
+# The window sleeps while the game polls with nothing to do, yet every
+# second still reaches the clock: the time of day shown (85..154 x
+# 127..144) changes from each shot to the next, 1.1 s apart. $1 names them.
+expect_ticks() {
+  local a b c
+  shot "$out/$1_tick1.png"
+  sleep 1.1
+  shot "$out/$1_tick2.png"
+  sleep 1.1
+  shot "$out/$1_tick3.png"
+  a=$(region "$out/$1_tick1.png" 85 127 154 144)
+  b=$(region "$out/$1_tick2.png" 85 127 154 144)
+  c=$(region "$out/$1_tick3.png" 85 127 154 144)
+  [ "$a" != "$b" ] && [ "$b" != "$c" ] || fail "$1: the time of day stood still over a second while idle"
+}
 # A larger window letterboxes the picture.
 xdotool windowmove "$window" 0 0 windowsize "$window" 900 700
 sleep 1
@@ -212,6 +228,8 @@ for s in taps_before taps_after_wait taps_after_poll; do
     fail "the note in $s differs between the window and the headless machine"
 done
 
+expect_ticks main_screen
+
 # Alt+H is character 0 to the game, which beeps; plain h opens Help.
 xdotool windowfocus --sync "$window" 2>/dev/null
 shot "$out/keys_before.png"
@@ -226,6 +244,7 @@ shot "$out/after_h.png"
 expect_pixel "$out/after_h.png" 410 105 aa0000 "the H of the Help window's title"
 expect_pixel "$out/after_h.png" 450 250 aa0000 "the Help text"
 expect_pixel "$out/after_h.png" 300 108 ffffff "the Help window's title bar"
+expect_ticks help_window
 # Cancel's wait and the closing run of tones.
 xdotool key --clearmodifiers c
 sleep 2
@@ -399,6 +418,29 @@ xdotool key --clearmodifiers q
 await_end
 [ "$status" = 0 ] || fail "q did not end the program with status 0 (${status:-still running})"
 kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+
+# The sound card is let go after a silence and taken again for the next
+# tone: through SDL's disk driver (samples written to a file, which each
+# opening of the device starts afresh), a beep well after the start-up
+# tones is written whole: Alt+H beeps 1000 Hz for 100 ms, 4800 samples.
+mkdir "$work/sound"
+cp "$score" "$work/sound/score.dat"
+export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound/audio.raw"
+start_mibo "$work/sound"
+unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
+sleep 4
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --clearmodifiers alt+h
+sleep 1
+sounding=$(python3 -c '
+import sys
+d = open(sys.argv[1], "rb").read()
+print(sum(1 for i in range(0, len(d) - 1, 2) if d[i] or d[i + 1]))' "$work/sound/audio.raw" 2>/dev/null)
+[ "${sounding:-0}" -ge 4000 ] ||
+  fail "a beep after a silence was not played: ${sounding:-no} sounding samples, not 4800"
+kill "$mibo_pid" 2>/dev/null
+wait "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Without a display: the console message, one key, status 1.

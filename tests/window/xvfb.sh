@@ -9,6 +9,7 @@
 # starts Xvfb on the first free display number from FIRST to LAST (taking
 # the next one when another server wins the race), waits until it answers,
 # and sets xvfb_pid and exports DISPLAY. Returns 1 when none could start.
+# The screen is 1024x768 unless XVFB_SCREEN names another (WxHxDEPTH).
 # MIBO_XVFB_DISPLAYS="FIRST LAST" puts another range in place of the
 # caller's, for a machine whose display numbers are shared out.
 start_xvfb() {
@@ -17,10 +18,14 @@ start_xvfb() {
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp >"$log" 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
-      if xwininfo -root -display ":$n" >/dev/null 2>&1; then
+      # The display answering is ours only when the lock file the server
+      # writes names our Xvfb: another server that won the race answers
+      # too, and may go away with its own test.
+      if xwininfo -root -display ":$n" >/dev/null 2>&1 &&
+         [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
         export DISPLAY=":$n"
         unset WAYLAND_DISPLAY SDL_VIDEODRIVER
         return 0
