@@ -1,5 +1,6 @@
-# The libFuzzer targets: score_fuzz (the score file's codec) and play_fuzz
-# (whole runs of the program on the headless machine). They need clang's
+# The libFuzzer targets: score_fuzz (the score file's codec), play_fuzz
+# (whole runs of the program on the headless machine) and recording_fuzz
+# (the recording file's reader). They need clang's
 # libFuzzer, so they are built by default only where the compiler has it.
 # The game and the checker are compiled a second time for them, with
 # AddressSanitizer and UndefinedBehaviorSanitizer and the game with the
@@ -40,7 +41,8 @@ if(MIBO_FUZZ)
   target_link_libraries(mibo_fuzz_check PUBLIC mibo_fuzz_game)
   add_executable(score_fuzz fuzz/score_fuzz.cpp)
   add_executable(play_fuzz fuzz/play_fuzz.cpp tools/fuzz_play.cpp)
-  foreach(_fuzzer score_fuzz play_fuzz)
+  add_executable(recording_fuzz fuzz/recording_fuzz.cpp)
+  foreach(_fuzzer score_fuzz play_fuzz recording_fuzz)
     target_compile_options(${_fuzzer} PRIVATE -fsanitize=fuzzer-no-link ${_sanitize})
     target_link_libraries(${_fuzzer} PRIVATE mibo_fuzz_check)
     target_link_options(${_fuzzer} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -18,6 +18,15 @@ missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
+# The sanitizers' and libFuzzer's runtimes come with clang's runtime
+# package, which clang only recommends.
+if [ "${1:-}" = test ] && command -v clang >/dev/null; then
+  v=$(clang --version | sed -n 's/.*clang version \([0-9]*\).*/\1/p' | head -1)
+  rt=libclang-rt-$v-dev
+  if [ -n "$v" ] && apt-cache show "$rt" >/dev/null 2>&1; then
+    dpkg-query -W -f='${Status}' "$rt" 2>/dev/null | grep -q "install ok installed" || missing+=("$rt")
+  fi
+fi
 [ ${#missing[@]} -eq 0 ] && exit 0
 echo "Installing: ${missing[*]}"
 sudo=""

@@ -196,10 +196,40 @@ TEST(Options, OverrideOnlyTheSettingsTheyName) {
   EXPECT_EQ(apply_options(from_file, parsed({"--no-mouse-keys"}, &error, &ok)).mouse_keys, false);
 }
 
+TEST(Options, RecordAndReplayNameTheirFiles) {
+  struct Case {
+    std::vector<const char*> args;
+    std::optional<std::string> record, replay;
+    const char* error;  // nullptr: taken
+  } cases[] = {
+      {{"--record", "game.rec"}, "game.rec", std::nullopt, nullptr},
+      {{"--replay=top/1.rec", "--scale", "2"}, std::nullopt, "top/1.rec", nullptr},
+      {{"--rec", "a.rec", "--record", "b.rec"}, "b.rec", std::nullopt, nullptr},
+      {{"--rep", "--window"}, std::nullopt, "--window", nullptr},
+      {{"--re", "x"}, std::nullopt, std::nullopt, "option '--re' is ambiguous (--record, --replay)"},
+      {{"--replay"}, std::nullopt, std::nullopt, "option '--replay' needs a value"},
+      {{"--record="}, std::nullopt, std::nullopt,
+       "bad value '' for --record: the name of a recording file"},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    bool ok = false;
+    CommandLine cl = parsed(c.args, &error, &ok);
+    EXPECT_EQ(ok, c.error == nullptr) << c.args[0];
+    if (c.error) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    EXPECT_EQ(cl.record, c.record) << c.args[0];
+    EXPECT_EQ(cl.replay, c.replay) << c.args[0];
+  }
+}
+
 TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   std::string h = help_text();
   EXPECT_EQ(h.rfind("Usage: mibo [OPTION]...\n", 0), 0u) << h;
   for (const char* o : {"--fullscreen", "--window", "--scale N", "--volume N", "--data-dir DIR",
+                        "--record FILE", "--replay FILE", "last.rec", "top/N.rec",
                         "--mouse-keys", "--no-mouse-keys", "-h, --help", "--version", "mibo.conf",
                         ".local/share/mibo"})
     EXPECT_NE(h.find(o), std::string::npos) << o;

@@ -11,7 +11,9 @@
 
 #include "platform/backend.h"
 #include "platform/headless.h"
-#include "state_dump.h"
+#include "platform/recording.h"
+#include "script_replay.h"
+#include "app/state_dump.h"
 #include "ui/main.h"
 
 static std::string sound_path, script_name;
@@ -20,7 +22,11 @@ static bool output_failed = false;
 static void usage(void) {
   std::fprintf(stderr,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] [--mouse-keys] SCRIPT\n");
+               "[--no-mouse] [--mouse-keys] [--record FILE]\n"
+               "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
+               "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE]\n"
+               "                   [--end-shot FILE] [--end-dump FILE] [SCRIPT]\n"
+               "       mibo-script --list RECORDING\n");
 }
 
 static std::string absolute(const std::string& path) {
@@ -40,6 +46,20 @@ static void write_sound_log(void) {
   }
   for (const std::string& line : headless_sound_log()) std::fprintf(f, "%s\n", line.c_str());
   if (std::fclose(f) != 0) output_failed = true;
+}
+
+// --end-shot, --end-dump: the screen and the state as the program ends,
+// however it ends (its own end, the script's, the recording's).
+static std::string end_shot, end_dump;
+static void write_end_outputs(void) {
+  if (!end_shot.empty() && !headless_write_png(end_shot.c_str())) {
+    std::fprintf(stderr, "mibo-script: cannot write the picture %s\n", end_shot.c_str());
+    std::_Exit(3);
+  }
+  if (!end_dump.empty() && !state_dump_write(end_dump.c_str())) {
+    std::fprintf(stderr, "mibo-script: cannot write the state dump %s\n", end_dump.c_str());
+    std::_Exit(3);
+  }
 }
 
 static void on_dump(const char* path) {
@@ -67,13 +87,21 @@ static void on_script_error(int line, const char* why) {
 
 int main(int argc, char** argv) {
   const char* start = nullptr;
-  std::string dir, script_path;
+  std::string dir, script_path, replay_path, saves_dir, record_path;
   bool no_mouse = false, mouse_keys = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
-    if ((a == "--start" || a == "--dir" || a == "--sound") && i + 1 < argc) {
+    if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
+         a == "--record" || a == "--end-shot" || a == "--end-dump" || a == "--list") &&
+        i + 1 < argc) {
       const char* v = argv[++i];
       if (a == "--start") start = v;
+      else if (a == "--replay") replay_path = absolute(v);
+      else if (a == "--saves") saves_dir = absolute(v);
+      else if (a == "--record") record_path = absolute(v);
+      else if (a == "--end-shot") end_shot = absolute(v);
+      else if (a == "--end-dump") end_dump = absolute(v);
+      else if (a == "--list") return script_replay_list(v);
       else if (a == "--dir") dir = v;
       else sound_path = absolute(v);
     } else if (a == "--no-mouse") {
@@ -91,7 +119,8 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  if (script_path.empty()) {
+  if ((script_path.empty() && replay_path.empty()) ||
+      (!record_path.empty() && !replay_path.empty())) {
     usage();
     return 2;
   }
@@ -103,7 +132,8 @@ int main(int argc, char** argv) {
     return 2;
   }
   std::string err;
-  if (headless_script_file(script_path.c_str(), &err) != 0) {
+  // A replay's script is optional: without one it only runs the recording.
+  if (!script_path.empty() && headless_script_file(script_path.c_str(), &err) != 0) {
     std::fprintf(stderr, "mibo-script: %s: %s\n", script_path.c_str(), err.c_str());
     return 2;
   }
@@ -118,9 +148,28 @@ int main(int argc, char** argv) {
   mouse_keys_use(mouse_keys);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
-  headless_on_script_end(on_script_end);
+  // A replay goes on to the recording's end, whatever the script has left.
+  if (replay_path.empty()) headless_on_script_end(on_script_end);
+  if (!replay_path.empty() && !script_replay_start(replay_path, saves_dir, on_script_end, &err)) {
+    std::fprintf(stderr, "mibo-script: %s\n", err.c_str());
+    return 2;
+  }
 
+  if (!end_shot.empty() || !end_dump.empty()) std::atexit(write_end_outputs);
+  // The recording is written however the run ends: the script running out
+  // ends it through exit().
+  if (!record_path.empty()) {
+    recording_start("headless");
+    recording_keep_at_exit(record_path);
+  }
   int status = mibo_main();
+  if (!replay_path.empty()) {
+    std::string left = script_replay_finish();
+    if (!left.empty()) {
+      std::fprintf(stderr, "mibo-script: %s\n", left.c_str());
+      status = 2;
+    }
+  }
   // The lines still to come would have found no program: say so, or a
   // script that ran too long looks like one that was carried out.
   int first = 0;

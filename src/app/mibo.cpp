@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "app/icon.h"
+#include "app/state_dump.h"
+#include "app/top_recordings.h"
 #include "platform/backend.h"
+#include "platform/headless.h"
 #include "platform/options.h"
+#include "platform/recording.h"
 #include "platform/sdl_backend.h"
 #include "platform/settings.h"
 #include "platform/userfiles.h"
@@ -67,6 +71,37 @@ static void prepare_data_folder(const std::string& dir) {
   }
 }
 
+// MIBO_EXIT_SHOT and MIBO_EXIT_DUMP name a PNG file and a JSON file that
+// get the picture and the game's state as the program ends: the tests
+// compare them with the end of the game's replay.
+static std::string exit_shot, exit_dump;
+static void write_exit_outputs(void) {
+  if (!exit_shot.empty() && !headless_write_png(exit_shot.c_str()))
+    warn("cannot write the picture " + exit_shot);
+  if (!exit_dump.empty() && !state_dump_write(exit_dump.c_str()))
+    warn("cannot write the state " + exit_dump);
+}
+
+// A recorded game instead of the player's: saves go nowhere, and the
+// player's files are only read where the recording says they were.
+static int replay(const std::string& path) {
+  Recording rec;
+  std::string error;
+  if (!recording_load(path.c_str(), &rec, &error)) {
+    warn(error);
+    return 2;
+  }
+  replay_on_diverge(warn);
+  replay_start(rec, "");
+  int status = mibo_main();
+  std::string left = replay_finish();
+  if (!left.empty()) {
+    warn(left);
+    return 2;
+  }
+  return status;
+}
+
 int main(int argc, char** argv) {
   CommandLine cl;
   std::string error;
@@ -79,6 +114,10 @@ int main(int argc, char** argv) {
     return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
   }
 
+  if (cl.record && cl.replay) {
+    std::fprintf(stderr, "mibo: --record and --replay do not go together\n");
+    return 2;
+  }
   std::string home = home_folder();
   window_settings_use(window_settings_for(cl, home));
   window_icon_use({mibo_icon_argb, mibo_icon_size});
@@ -97,5 +136,16 @@ int main(int argc, char** argv) {
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.
   platform_catch_quit_signals();
+  if (const char* shot = std::getenv("MIBO_EXIT_SHOT")) exit_shot = shot;
+  if (const char* dump = std::getenv("MIBO_EXIT_DUMP")) exit_dump = dump;
+  if (!exit_shot.empty() || !exit_dump.empty()) std::atexit(write_exit_outputs);
+  if (cl.replay) return replay(*cl.replay);
+
+  // Every game is recorded: the data folder keeps the last one, and the
+  // ones that made the Top 10; --record keeps a copy where the player says.
+  recording_start("window");
+  recording_keep_at_exit(dir + "/last.rec");
+  if (cl.record) recording_keep_at_exit(*cl.record);
+  top_recordings_watch(dir);
   return mibo_main();
 }

@@ -10,6 +10,7 @@
 #include "platform/backend.h"
 #include "platform/key_pointer.h"
 #include "platform/mouse_keys.h"
+#include "platform/recording.h"
 
 static Backend* backend = nullptr;
 
@@ -71,13 +72,17 @@ void mouse_power_on(void) {
   key_pointer.reset();
 }
 
+void pointer_sync(void);
+
 void poll(PollKind kind) {
   if (backend) backend->poll(kind);
+  pointer_sync();
 }
 
 void wait_us(uint64_t us) {
   if (backend) backend->wait_until_us(backend->now_us() + us);
   if (mouse_keys_on) key_pointer.waited(key_pointer_to);
+  pointer_sync();
 }
 
 // The local date and time the wall clock stands at.
@@ -85,8 +90,7 @@ struct Civil {
   int year, month, day, hour, minute, second, hundredths;
 };
 
-Civil civil_now(void) {
-  int64_t ms = backend ? backend->wall_ms() : 0;
+Civil civil_at(int64_t ms) {
   int64_t days = ms / 86400000;
   int64_t in_day = ms % 86400000;
   if (in_day < 0) {
@@ -114,6 +118,44 @@ Civil civil_now(void) {
 
 uint8_t bcd(int v) { return (uint8_t)((v / 10) << 4 | (v % 10)); }
 
+// The wall clock as a clock service reads it, in its unit (10 ms for the
+// time of day, 1000 ms for the others): recorded while recording, the
+// recording's reading while replaying.
+int64_t clock_ms(Service s, int64_t unit) {
+  int64_t v[3] = {0, 0, 0};
+  if (replay_active()) {
+    replay_take(s, v);
+    return v[0] * unit;
+  }
+  int64_t ms = backend ? backend->wall_ms() : 0;
+  v[0] = ms / unit - ((ms % unit != 0 && ms < 0) ? 1 : 0);
+  recording_note(s, v);
+  return v[0] * unit;
+}
+
+// Where the pointer is, after every poll and wait (the moments input comes
+// in, by the hand or by mouse keys): recorded like an answer, so that a
+// replay shows the pointer where the player saw it between the game's reads.
+void pointer_sync(void) {
+  if (!recording_active() && !replay_active()) return;
+  int64_t v[3] = {mouse.x, mouse.y, 0};
+  if (replay_active()) {
+    replay_take(Service::pointer, v);
+    mouse.x = (int16_t)v[0];
+    mouse.y = (int16_t)v[1];
+  } else {
+    recording_note(Service::pointer, v);
+  }
+}
+
+// One number answered by a service, recorded or replayed.
+int64_t answer(Service s, int64_t value) {
+  int64_t v[3] = {value, 0, 0};
+  if (replay_active()) replay_take(s, v);
+  else recording_note(s, v);
+  return v[0];
+}
+
 }  // namespace
 
 namespace dos {
@@ -123,6 +165,7 @@ int16_t mouse_reset(void) {
   // Mouse keys are a mouse driver of their own, present with or without a
   // pointing device.
   bool present = (backend && backend->has_mouse()) || mouse_keys_on;
+  present = answer(Service::mouse_reset, present ? 1 : 0) != 0;
   mouse.reset_failed = !present;
   return present ? -1 : 0;
 }
@@ -147,6 +190,16 @@ void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   int bits = live ? (mouse.buttons & 7) : 0;
   bits |= keyed;
   *buttons = (int16_t)bits;
+  int64_t v[3] = {*x, *y, *buttons};
+  if (replay_active()) {
+    replay_take(Service::mouse_read, v);
+    // The pointer shows where the recorded game had it.
+    mouse.x = *x = (int16_t)v[0];
+    mouse.y = *y = (int16_t)v[1];
+    *buttons = (int16_t)v[2];
+  } else {
+    recording_note(Service::mouse_read, v);
+  }
 }
 
 void mouse_move(int16_t x, int16_t y) {
@@ -180,33 +233,35 @@ void mouse_yrange(int16_t min, int16_t max) {
 
 
 int16_t quit_requests(void) {
+  if (replay_active() && quit_signals > 0) replay_input_quit();
   int total = quit_asked + (int)quit_signals;
-  return (int16_t)(total > 1000 ? 1000 : total);
+  return (int16_t)answer(Service::quit_requests, total > 1000 ? 1000 : total);
 }
 
 int16_t kb_check(void) {
   poll(PollKind::keyboard);
-  return keys.empty() ? 0 : 1;
+  return (int16_t)answer(Service::kb_check, keys.empty() ? 0 : 1);
 }
 
 uint16_t kb_read(void) {
   // The game reads only after a check found a key; should one ever read an
   // empty queue, it waits for a key as the BIOS does.
+  if (replay_active()) return (uint16_t)answer(Service::kb_read, 0);
   while (keys.empty()) poll(PollKind::keyboard);
   uint16_t k = keys.front();
   keys.pop_front();
-  return k;
+  return (uint16_t)answer(Service::kb_read, k);
 }
 
 void rtc_time(uint8_t* hour, uint8_t* min, uint8_t* sec) {
-  Civil c = civil_now();
+  Civil c = civil_at(clock_ms(Service::rtc_time, 1000));
   *hour = bcd(c.hour);
   *min = bcd(c.minute);
   *sec = bcd(c.second);
 }
 
 void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
-  Civil c = civil_now();
+  Civil c = civil_at(clock_ms(Service::rtc_date, 1000));
   int y = c.year % 100;
   if (y < 0) y += 100;
   *year = bcd(y);
@@ -217,7 +272,10 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 void gettime(struct time* t) {
   poll(PollKind::clock);
   if (mouse_keys_on) key_pointer.clock_read(key_pointer_to);
-  Civil c = civil_now();
+  // Whether mouse keys are on or not, so that a replay with or without
+  // them reads the same calls.
+  pointer_sync();
+  Civil c = civil_at(clock_ms(Service::gettime, 10));
   t->ti_min = (unsigned char)c.minute;
   t->ti_hour = (unsigned char)c.hour;
   t->ti_hund = (unsigned char)c.hundredths;
@@ -225,9 +283,7 @@ void gettime(struct time* t) {
 }
 
 void randomize(void) {
-  int64_t ms = backend ? backend->wall_ms() : 0;
-  int64_t s = ms / 1000;
-  if (ms < 0 && ms % 1000 != 0) s -= 1;
+  int64_t s = clock_ms(Service::randomize, 1000) / 1000;
   rand_seed = (uint32_t)(s & 0xFFFF);
 }
 
@@ -236,11 +292,15 @@ int16_t rand(void) {
   return (int16_t)((rand_seed >> 16) & 0x7FFF);
 }
 
+// The tones are no input, but a replay that asks for other tones than the
+// recording has gone astray: they are recorded as a check.
 void sound(int16_t hz) {
+  answer(Service::speaker, hz > 0 ? hz : 0);
   if (backend) backend->speaker(hz > 0 ? hz : 0);
 }
 
 void nosound(void) {
+  answer(Service::speaker, 0);
   if (backend) backend->speaker(0);
 }
 
@@ -252,7 +312,10 @@ void sleep(int16_t seconds) {
   if (seconds > 0) wait_us((uint64_t)seconds * 1000000);
 }
 
-int getch(void) { return backend ? backend->console_getch() : -1; }
+int getch(void) {
+  if (replay_active()) return (int)answer(Service::getch, 0);
+  return (int)answer(Service::getch, backend ? backend->console_getch() : -1);
+}
 
 void cputs(const char* s) {
   std::fputs(s, stdout);
@@ -267,16 +330,25 @@ int16_t pointer_x(void) { return mouse.x; }
 int16_t pointer_y(void) { return mouse.y; }
 
 void input_mouse_at(int x, int y) {
+  if (replay_active()) return;
   mouse.x = clamp16(x, -32768, 32767);
   mouse.y = clamp16(y, -32768, 32767);
   keep_inside();
 }
 
-void input_buttons(int bits) { mouse.buttons = bits & 7; }
+void input_buttons(int bits) {
+  if (!replay_active()) mouse.buttons = bits & 7;
+}
 
 void input_key(uint16_t code) { input_key_mods(code, 0); }
 
 bool input_key_mods(uint16_t code, unsigned mods) {
+  // While a replay runs, the player's keys are not the game's (Esc ends
+  // the replay), mouse keys or not.
+  if (replay_active()) {
+    replay_input_key(code);
+    return true;
+  }
   if (mouse_keys_on) {
     int x = mouse.x, y = mouse.y;
     key_pointer.pending_position(&x, &y);
@@ -316,6 +388,7 @@ bool mouse_keys_used(void) { return mouse_keys_on; }
 bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
 
 void input_quit_request(void) {
+  if (replay_active()) return replay_input_quit();
   if (quit_asked < 1000) quit_asked++;
 }
 

@@ -46,6 +46,7 @@ struct Pending {
 
 struct Machine {
   uint64_t now_us = 0;
+  uint64_t poll_us = POLL_US;
   int64_t start_wall_ms = 0;
   bool mouse_present = true;
   int buttons = 0;
@@ -202,7 +203,7 @@ struct Headless : Backend {
   void wait_until_us(uint64_t t) override { run_until(t); }
   void poll(PollKind kind) override {
     const unsigned machine = starts;
-    run_until(m.now_us + POLL_US);
+    run_until(m.now_us + m.poll_us);
     if (starts == machine && m.on_poll) m.on_poll(kind);
   }
   int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
@@ -304,6 +305,7 @@ bool headless_start(const char* start) {
 }
 
 void headless_set_mouse_present(bool present) { m.mouse_present = present; }
+void headless_poll_cost(uint64_t us) { m.poll_us = us; }
 
 int headless_script(const std::string& text, std::string* err) {
   ScriptSource check(text);

@@ -19,6 +19,9 @@ enum { HEADLESS_POLL_US = 100 };
 // (the machine is then left as it was).
 bool headless_start(const char* start = nullptr);
 void headless_set_mouse_present(bool present);
+// What one polling call costs in virtual time (100 us after a start). A
+// replay sets 0: its clock is the recording's.
+void headless_poll_cost(uint64_t us);
 
 // Script lines in the mibo-script format, appended; the first new line is
 // due now (or when the previous script's last wait ends). Returns 0, or the

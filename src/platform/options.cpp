@@ -59,6 +59,8 @@ enum OptionId {
   opt_mouse_keys,
   opt_no_mouse_keys,
   opt_data_dir,
+  opt_record,
+  opt_replay,
   opt_help,
   opt_version
 };
@@ -73,7 +75,8 @@ const Option options[] = {
     {"fullscreen", opt_fullscreen, false}, {"window", opt_window, false},
     {"scale", opt_scale, true},            {"volume", opt_volume, true},
     {"mouse-keys", opt_mouse_keys, false}, {"no-mouse-keys", opt_no_mouse_keys, false},
-    {"data-dir", opt_data_dir, true},      {"help", opt_help, false},
+    {"data-dir", opt_data_dir, true},      {"record", opt_record, true},
+    {"replay", opt_replay, true},          {"help", opt_help, false},
     {"version", opt_version, false},
 };
 
@@ -173,6 +176,14 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine* out, std
         }
         cl.data_dir = value;
         break;
+      case opt_record:
+      case opt_replay:
+        if (value.empty()) {
+          *error = "bad value '' for " + shown + ": the name of a recording file";
+          return false;
+        }
+        (o->id == opt_record ? cl.record : cl.replay) = value;
+        break;
       case opt_help: cl.action = CommandLine::help; break;
       case opt_version: cl.action = CommandLine::version; break;
     }
@@ -206,13 +217,17 @@ std::string help_text(void) {
          "                          Ctrl with the arrows (Ctrl+Space clicks)\n"
          "      --no-mouse-keys   the numeric pad and Ctrl+arrows as plain keys again\n"
          "      --data-dir DIR    keep the Top 10 (score.dat) in DIR\n"
+         "      --record FILE     record the game in FILE as well as in last.rec\n"
+         "      --replay FILE     replay a recorded game (Esc ends the replay)\n"
          "  -h, --help            show this help and end\n"
          "      --version         show the version and end\n"
          "\n"
          "The window and mouse-keys settings given here are kept for the next start in\n"
          "$XDG_CONFIG_HOME/mibo/mibo.conf (by default ~/.config/mibo/mibo.conf).\n"
          "The Top 10 lives in $XDG_DATA_HOME/mibo (by default ~/.local/share/mibo);\n"
-         "the first start puts the table that comes with the game there.\n"
+         "the first start puts the table that comes with the game there, and every\n"
+         "game is recorded there: last.rec is the last one, top/N.rec the game\n"
+         "of the Nth entry of the Top 10.\n"
          "F11 or Alt+Enter switches between window and full screen while playing.\n";
 }
 

@@ -19,6 +19,10 @@ struct CommandLine {
   std::optional<bool> mouse_keys;
   // --data-dir: the folder of the game's files instead of the usual one.
   std::optional<std::string> data_dir;
+  // --record: a recording of the game in that file too; --replay: a
+  // recorded game shown instead of one played.
+  std::optional<std::string> record;
+  std::optional<std::string> replay;
 };
 
 // The options of argv[1..argc-1], in the usual long form: "--scale 2" or

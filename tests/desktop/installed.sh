@@ -228,7 +228,9 @@ else
   fail "no table seeded at $table"
 fi
 written=$(cd "$home" && find . -type f | sort | tr '\n' ' ')
-[ "$written" = "./.local/share/mibo/score.dat " ] || fail "files written in the home: $written"
+# The table, and the recording of the game just played.
+[ "$written" = "./.local/share/mibo/last.rec ./.local/share/mibo/score.dat " ] ||
+  fail "files written in the home: $written"
 [ -z "$(ls -A "$run")" ] || fail "files written in the current folder: $(ls -A "$run")"
 [ -s "$work/stderr" ] && echo "stderr of the first start: $(cat "$work/stderr")"
 

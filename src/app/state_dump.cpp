@@ -1,4 +1,4 @@
-#include "state_dump.h"
+#include "app/state_dump.h"
 
 #include <cstdio>
 

@@ -1,0 +1,186 @@
+#!/usr/bin/env bash
+# A game played in the window and recorded, then replayed on the headless
+# machine: a driver reads the board from screenshots and clicks real moves
+# (MOVES of them, at least one run of five among them), opens the About
+# window and closes it, and quits with a score that enters the Top 10 and
+# a name typed in. The headless replay of the recording ends on the same
+# picture and in the same state as the window did (the picture and the
+# state dump each program leaves as it ends),
+# saves the same table (into its scratch folder, the player's own left
+# alone), asks for the same tones in the same order as the window's game
+# did, and gives the same outputs when run twice. The data folder keeps the
+# session as last.rec and as top/10.rec for the new tenth entry; a replay
+# in the window ends on Esc and writes nothing.
+#
+#   tests/window/record.sh MIBO MIBO_SCRIPT OUTDIR [MOVES]
+#
+# Needs what tests/window/run.sh needs. Uses displays :101 to :109.
+set -u
+mibo=${1:?usage: record.sh MIBO MIBO_SCRIPT OUTDIR [MOVES]}
+runner=${2:?}
+out=${3:?}
+moves=${4:-22}
+here=$(cd "$(dirname "$0")" && pwd)
+rm -rf "$out"
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+failures=0
+fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
+die() { echo "FAIL: $*" >&2; exit 1; }
+for tool in Xvfb xdotool xwd xwininfo convert python3; do
+  command -v "$tool" >/dev/null || die "$tool is missing"
+done
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-record.XXXXXX")
+. "$here/xvfb.sh"
+trap stop_all EXIT
+start_xvfb 101 109 "$work/xvfb.log" || die "no virtual display: $(cat "$work/xvfb.log")"
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
+mkdir "$work/home"
+export HOME="$work/home"
+unset XDG_DATA_HOME XDG_CONFIG_HOME
+
+# Nine high scores and a tenth of -1: whatever the game scores enters at
+# the tenth place.
+table() {
+  python3 -c '
+import sys
+rows = [("player%d" % k, 1000 - k) for k in range(9)] + [("last", -1)]
+text = "".join("%10s%5d" % r for r in rows).encode()
+sys.stdout.buffer.write(bytes([0xE1, 0xE2, 0xE3]) + bytes((b << 1) & 0xFF for b in text))'
+}
+entry() {
+  python3 -c '
+import sys
+text = bytes(b >> 1 for b in open(sys.argv[1], "rb").read()[3:]).decode("latin-1")
+print("%s|%s" % (text[135:145].strip(), text[145:150].strip()))' "$1"
+}
+
+data=$work/data
+mkdir "$data"
+table >"$data/score.dat"
+cp "$data/score.dat" "$out/table-before.dat"
+
+start_window() {  # OUTPUT_PREFIX ARGS...
+  local prefix=$1
+  shift
+  (cd "$data" && exec "$mibo" --data-dir "$data" "$@" </dev/null >"$prefix.stdout" 2>"$prefix.stderr") &
+  mibo_pid=$!
+  window=
+  for _ in $(seq 100); do
+    window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
+    [ -n "$window" ] && break
+    kill -0 "$mibo_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  [ -n "$window" ] || die "no window named MIBO appeared: $(cat "$prefix.stderr")"
+}
+await_end() {
+  status=
+  for _ in $(seq 200); do
+    if ! kill -0 "$mibo_pid" 2>/dev/null; then
+      wait "$mibo_pid"
+      status=$?
+      mibo_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
+shot() { xwd -root -silent | convert xwd:- "png:$1"; }
+
+# ---- the game in the window ----
+MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
+sleep 2
+"$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 ||
+  fail "the driver could not play $moves moves with a run among them: $(tail -3 "$out/moves.txt")"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" a
+sleep 1.5
+shot "$out/about.png"
+"$here/play_moves.py" "$window" click 437 339  # About's Cancel
+sleep 1.5
+xdotool key --window "$window" q
+# The Quit looks down the table for 500 ms a place before the entry opens.
+sleep 7
+shot "$out/entry.png"
+xdotool type --window "$window" --delay 80 recorder
+sleep 0.5
+xdotool key --window "$window" Return
+await_end
+[ "$status" = 0 ] || fail "the recorded game ended with status '$status', not 0: $(cat "$out/window.stderr")"
+kill "$mibo_pid" 2>/dev/null
+mibo_pid=
+cp "$data/score.dat" "$out/table-after.dat"
+got=$(entry "$data/score.dat")
+case $got in recorder\|*) ;; *) fail "the tenth entry is $got, not the name typed" ;; esac
+[ -s "$out/game.rec" ] || die "--record left no recording"
+[ -s "$out/window-end.png" ] || die "the window left no end picture"
+cmp -s "$out/game.rec" "$data/last.rec" || fail "last.rec is not the session's recording"
+[ -s "$data/top/10.rec" ] || fail "no top/10.rec for the new tenth entry"
+for r in 1 2 3 4 5 6 7 8 9; do
+  [ -e "$data/top/$r.rec" ] && fail "top/$r.rec kept for an entry no game here made"
+done
+grep -c '^move' "$out/moves.txt" | sed 's/^/moves made: /'
+tail -1 "$out/moves.txt"
+echo "the window game's recording: $(wc -c <"$out/game.rec") bytes"
+
+# ---- its replays on the headless machine ----
+for n in 1 2; do
+  mkdir -p "$out/replay$n/saves"
+  (cd "$out/replay$n" && "$runner" --replay "$out/game.rec" --saves "$out/replay$n/saves" \
+     --sound "$out/replay$n/sound.log" --end-shot "$out/replay$n/end.png" \
+     --end-dump "$out/replay$n/end.json" >"$out/replay$n/stdout" 2>"$out/replay$n/stderr")
+  status=$?
+  [ "$status" = 0 ] || fail "headless replay $n ended with $status: $(cat "$out/replay$n/stderr")"
+done
+cmp -s "$out/window-end.png" "$out/replay1/end.png" ||
+  fail "the replay does not end on the window's last picture (see replay1/end.png, window-end.png)"
+# The state as each program ended, but for "t", the headless machine's own
+# clock (which the window does not run).
+python3 -c '
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:])
+for d in (a, b): d.pop("t")
+sys.exit(a != b)' "$out/window-end.json" "$out/replay1/end.json" ||
+  fail "the replay does not end in the window's last state (window-end.json, replay1/end.json)"
+cmp -s "$out/table-after.dat" "$out/replay1/saves/score.dat" ||
+  fail "the replay did not save the table the window saved"
+cmp -s "$out/table-before.dat" "$out/replay1/score.dat" 2>/dev/null && fail "the replay wrote a score.dat beside it"
+for f in end.png end.json sound.log saves/score.dat; do
+  cmp -s "$out/replay1/$f" "$out/replay2/$f" || fail "two replays of one recording gave two ${f}s"
+done
+grep -q '"nume":\[.*"recorder *"\]' "$out/replay1/end.json" || fail "the replay's end state lacks the name: $(cat "$out/replay1/end.json")"
+
+# The tones: those the window's game asked for (in its recording) and
+# those the replay asked for, in order; the recording keeps a tone only
+# when it changes, so repeats in the replay's log fold into one.
+"$runner" --list "$out/game.rec" | awk '$2 == "speaker" { print $3 }' >"$out/window-tones.txt"
+awk '{ v = ($2 == "sound") ? $3 : 0; if (NR == 1 || v != last) print v; last = v }' \
+  "$out/replay1/sound.log" | awk 'NR > 1 || $1 != 0' >"$out/replay-tones.txt"
+[ -s "$out/window-tones.txt" ] || fail "the window's game asked for no tone"
+cmp -s "$out/window-tones.txt" "$out/replay-tones.txt" ||
+  fail "the replay's tones are not the window's (window-tones.txt, replay-tones.txt)"
+echo "tones: $(wc -l <"$out/window-tones.txt") changes of the speaker, the same in the replay"
+
+# The recording of the tenth entry: the game up to its save, which it makes
+# again.
+mkdir -p "$out/top10/saves"
+(cd "$out/top10" && "$runner" --replay "$data/top/10.rec" --saves "$out/top10/saves" >/dev/null 2>"$out/top10/stderr") ||
+  fail "top/10.rec does not replay: $(cat "$out/top10/stderr")"
+cmp -s "$out/table-after.dat" "$out/top10/saves/score.dat" || fail "top/10.rec does not make the entry again"
+
+# ---- a replay in the window: Esc ends it, and it writes nothing ----
+cp "$data/last.rec" "$out/last-before.rec"
+start_window "$out/window-replay" --replay "$out/game.rec"
+sleep 3
+kill -0 "$mibo_pid" 2>/dev/null || fail "the replay in the window ended by itself within 3 s"
+xdotool windowfocus --sync "$window" 2>/dev/null
+xdotool key --window "$window" Escape
+await_end
+[ "$status" = 0 ] || fail "Esc ended the window's replay with '$status', not 0: $(cat "$out/window-replay.stderr")"
+cmp -s "$out/table-after.dat" "$data/score.dat" || fail "the window's replay changed score.dat"
+cmp -s "$out/last-before.rec" "$data/last.rec" || fail "the window's replay changed last.rec"
+
+[ "$failures" = 0 ] || { echo "$failures failure(s); outputs in $out" >&2; exit 1; }
+echo "recorded window game replayed: all good; outputs in $out"
