@@ -695,6 +695,20 @@ TEST(MiboScript, BadLinesAndArgumentsEndWithStatusTwo) {
   EXPECT_FALSE(std::filesystem::exists(dir / "early.png"));
 }
 
+// Asked for help, it prints its usage on standard output and succeeds, so
+// `mibo-script --help | less` shows it; nothing runs.
+TEST(MiboScript, HelpPrintsTheUsageAndRunsNothing) {
+  TempDir dir;
+  for (const char* flag : {"--help", "-h"}) {
+    std::string out = dir / "stdout.txt";
+    std::string cmd = "cd '" + dir.path() + "' && " MIBO_SCRIPT " " + flag + " </dev/null >'" + out + "' 2>/dev/null";
+    int rc = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(rc)) << flag;
+    EXPECT_EQ(WEXITSTATUS(rc), 0) << flag;
+    EXPECT_EQ(read_file(out).rfind("usage: mibo-script", 0), 0u) << flag << ": " << read_file(out);
+  }
+}
+
 // A pipe is read once, as its lines come due: the lines before a bad one
 // are carried out, and the bad one ends the run with status 2 when reached.
 TEST(MiboScript, BadLineOfAPipeEndsTheRunWhenReached) {

@@ -19,8 +19,8 @@
 static std::string sound_path, script_name;
 static bool output_failed = false;
 
-static void usage(void) {
-  std::fprintf(stderr,
+static void usage(FILE* to = stderr) {
+  std::fprintf(to,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
                "[--no-mouse] [--mouse-keys] [--record FILE]\n"
                "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
@@ -108,6 +108,9 @@ int main(int argc, char** argv) {
       no_mouse = true;
     } else if (a == "--mouse-keys") {
       mouse_keys = true;
+    } else if (a == "--help" || a == "-h") {
+      usage(stdout);
+      return 0;
     } else if (!a.empty() && a[0] == '-' && a != "-") {
       std::fprintf(stderr, "mibo-script: unknown option %s\n", a.c_str());
       usage();
