@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "platform/files_posix.h"
+#include "scores/scorecodec.h"
 #include "state/globals.h"
 #include "support.h"
 
@@ -88,6 +89,20 @@ inline void set_table(const Table& t) {
     std::strncpy(nume[k], t.names[k].c_str(), 10);
     pct[k] = t.scores[k];
   }
+}
+
+// A table as its 153 bytes on disk.
+inline Bytes encoded(const Table& t) {
+  char names[10][11];
+  int16_t scores[10];
+  for (int k = 0; k < 10; k++) {
+    std::memset(names[k], 0, sizeof names[k]);
+    std::strncpy(names[k], t.names[k].c_str(), 10);
+    scores[k] = t.scores[k];
+  }
+  unsigned char out[SCORE_FILE_SIZE];
+  score_encode(names, scores, out);
+  return Bytes(out, out + sizeof out);
 }
 
 // A name as the name editor leaves it: padded with blanks to 10.

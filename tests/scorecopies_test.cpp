@@ -41,19 +41,6 @@ void sleep_us(long us) {
   }
 }
 
-Bytes encoded(const Table& t) {
-  char names[10][11];
-  int16_t scores[10];
-  for (int k = 0; k < 10; k++) {
-    std::memset(names[k], 0, sizeof names[k]);
-    std::strncpy(names[k], t.names[k].c_str(), 10);
-    scores[k] = t.scores[k];
-  }
-  unsigned char out[SCORE_FILE_SIZE];
-  score_encode(names, scores, out);
-  return Bytes(out, out + sizeof out);
-}
-
 // The table a file holds; false when it is no whole table.
 bool decoded(const Bytes& b, Table* t) {
   if (b.size() != SCORE_FILE_SIZE) return false;

@@ -311,19 +311,6 @@ ssize_t trickle_writer(int fd, const void* buf, size_t n) {
   return ::write(fd, buf, n > 0 ? 1 : 0);
 }
 
-Bytes encoded(const Table& t) {
-  char names[10][11];
-  int16_t scores[10];
-  for (int k = 0; k < 10; k++) {
-    std::memset(names[k], 0, sizeof names[k]);
-    std::strncpy(names[k], t.names[k].c_str(), 10);
-    scores[k] = t.scores[k];
-  }
-  unsigned char out[SCORE_FILE_SIZE];
-  score_encode(names, scores, out);
-  return Bytes(out, out + sizeof out);
-}
-
 const Table old_table = numbered("old", {90, 80, 70, 60, 50, 40, 30, 20, 10, 5});
 
 // As in a game: the old table in "score.dat", read at the start, and a

@@ -75,18 +75,6 @@ start_window() {  # OUTPUT_PREFIX ARGS...
   done
   [ -n "$window" ] || die "no window named MIBO appeared: $(cat "$prefix.stderr")"
 }
-await_end() {
-  status=
-  for _ in $(seq 200); do
-    if ! kill -0 "$mibo_pid" 2>/dev/null; then
-      wait "$mibo_pid"
-      status=$?
-      mibo_pid=
-      return
-    fi
-    sleep 0.1
-  done
-}
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
@@ -107,7 +95,7 @@ shot "$out/entry.png"
 xdotool type --window "$window" --delay 80 recorder
 sleep 0.5
 xdotool key --window "$window" Return
-await_end
+await_end 200
 [ "$status" = 0 ] || fail "the recorded game ended with status '$status', not 0: $(cat "$out/window.stderr")"
 kill "$mibo_pid" 2>/dev/null
 mibo_pid=
@@ -177,7 +165,7 @@ sleep 3
 kill -0 "$mibo_pid" 2>/dev/null || fail "the replay in the window ended by itself within 3 s"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" Escape
-await_end
+await_end 200
 [ "$status" = 0 ] || fail "Esc ended the window's replay with '$status', not 0: $(cat "$out/window-replay.stderr")"
 cmp -s "$out/table-after.dat" "$data/score.dat" || fail "the window's replay changed score.dat"
 cmp -s "$out/last-before.rec" "$data/last.rec" || fail "the window's replay changed last.rec"

@@ -68,20 +68,6 @@ start_mibo() {
   window=$(xdotool search --name '^MIBO$' | head -1)
 }
 
-# Waits up to 10 s for the program to end: sets status, empty if it did not.
-await_end() {
-  status=
-  for _ in $(seq 100); do
-    if ! kill -0 "$mibo_pid" 2>/dev/null; then
-      wait "$mibo_pid"
-      status=$?
-      mibo_pid=
-      return
-    fi
-    sleep 0.1
-  done
-}
-
 mkdir "$work/run"
 cp "$score" "$work/run/score.dat"
 start_mibo "$work/run"

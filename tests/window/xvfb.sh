@@ -67,3 +67,18 @@ window_geometry() {
     return 1
   fi
 }
+
+# Waits for the program started as $mibo_pid to end, for up to $1 tenths of
+# a second (100 unless told): sets status, empty if it did not end.
+await_end() {
+  status=
+  for _ in $(seq "${1:-100}"); do
+    if ! kill -0 "$mibo_pid" 2>/dev/null; then
+      wait "$mibo_pid"
+      status=$?
+      mibo_pid=
+      return
+    fi
+    sleep 0.1
+  done
+}
