@@ -28,6 +28,7 @@
 #include "platform/graphics.h"
 #include "platform/keys.h"
 #include "platform/pointer_shape.h"
+#include "platform/recording.h"
 #include "platform/sdl_keys.h"
 #include "platform/sdl_signal_wake.h"
 #include "platform/sdl_speaker.h"
@@ -469,9 +470,11 @@ struct Window : Backend {
       quiet_polls--;
     } else {
       busy = pump();
-      if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
+      if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting() && !replay_active()) {
         // Nothing has happened for a while, and the game only polls:
         // nothing it reads can change before an event or the next second.
+        // Not so in a replay: its answers change when the recording says,
+        // and the replay itself waits for their times.
         busy = block_until(next_change_us());
         slept = true;
         if (!busy) quiet_polls = IDLE_POLLS;

@@ -78,6 +78,7 @@ start_window() {  # OUTPUT_PREFIX ARGS...
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
+played_from=$(date +%s)
 MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
 sleep 2
 "$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 ||
@@ -97,6 +98,7 @@ sleep 0.5
 xdotool key --window "$window" Return
 await_end 200
 [ "$status" = 0 ] || fail "the recorded game ended with status '$status', not 0: $(cat "$out/window.stderr")"
+played=$(($(date +%s) - played_from))
 kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 cp "$data/score.dat" "$out/table-after.dat"
@@ -169,6 +171,22 @@ await_end 200
 [ "$status" = 0 ] || fail "Esc ended the window's replay with '$status', not 0: $(cat "$out/window-replay.stderr")"
 cmp -s "$out/table-after.dat" "$data/score.dat" || fail "the window's replay changed score.dat"
 cmp -s "$out/last-before.rec" "$data/last.rec" || fail "the window's replay changed last.rec"
+
+# ---- a replay in the window played to its end ----
+# It keeps the pace the game was played at, so it ends about when the game
+# did (the bound is only there to stop a replay that crawls or hangs), on
+# the window's last picture, and again writes nothing.
+MIBO_EXIT_SHOT=$out/window-replay-end.png start_window "$out/window-replay-whole" --replay "$out/game.rec"
+await_end $((played * 15 + 200))
+if [ -z "$status" ]; then
+  fail "the window's replay of a ${played} s game had not ended after $((played * 3 / 2 + 20)) s"
+else
+  [ "$status" = 0 ] || fail "the window's replay ended with '$status': $(cat "$out/window-replay-whole.stderr")"
+  cmp -s "$out/window-end.png" "$out/window-replay-end.png" ||
+    fail "the window's replay does not end on the game's last picture (window-replay-end.png, window-end.png)"
+fi
+cmp -s "$out/table-after.dat" "$data/score.dat" || fail "the window's whole replay changed score.dat"
+cmp -s "$out/last-before.rec" "$data/last.rec" || fail "the window's whole replay changed last.rec"
 
 [ "$failures" = 0 ] || { echo "$failures failure(s); outputs in $out" >&2; exit 1; }
 echo "recorded window game replayed: all good; outputs in $out"
