@@ -188,5 +188,27 @@ fi
 cmp -s "$out/table-after.dat" "$data/score.dat" || fail "the window's whole replay changed score.dat"
 cmp -s "$out/last-before.rec" "$data/last.rec" || fail "the window's whole replay changed last.rec"
 
+# ---- a recording of the headless machine, replayed in the window ----
+# The headless machine polls many times a millisecond, so nearly all of its
+# reads find nothing new; the window must not sleep on them as it does when
+# idle, or the replay crawls (a 6 s game once took minutes). The bound is
+# ten times the game's length: a guard, not a measure.
+mkdir -p "$out/headless-rec"
+printf '%s\n' "wait 2500" "click 370 364" "wait 400" "click 568 100" "wait 3000" "key q" "wait 2000" \
+  >"$out/headless-rec/script"
+cp "$out/table-before.dat" "$out/headless-rec/score.dat"
+"$runner" --dir "$out/headless-rec" --record "$out/headless-rec/game.rec" \
+  --end-shot "$out/headless-rec/end.png" "$out/headless-rec/script" >/dev/null 2>"$out/headless-rec/stderr" ||
+  fail "mibo-script could not record the short game: $(cat "$out/headless-rec/stderr")"
+MIBO_EXIT_SHOT=$out/headless-rec/window-end.png start_window "$out/headless-rec/window" --replay "$out/headless-rec/game.rec"
+await_end 600
+if [ -z "$status" ]; then
+  fail "the window's replay of a 6 s headless game had not ended after 60 s"
+else
+  [ "$status" = 0 ] || fail "the window's replay of the headless game ended with '$status'"
+  cmp -s "$out/headless-rec/end.png" "$out/headless-rec/window-end.png" ||
+    fail "the window's replay of the headless game ends elsewhere (headless-rec/end.png, window-end.png)"
+fi
+
 [ "$failures" = 0 ] || { echo "$failures failure(s); outputs in $out" >&2; exit 1; }
 echo "recorded window game replayed: all good; outputs in $out"
