@@ -78,11 +78,24 @@ start_window() {  # OUTPUT_PREFIX ARGS...
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
-played_from=$(date +%s)
-MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
-sleep 2
-"$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 ||
-  fail "the driver could not play $moves moves with a run among them: $(tail -3 "$out/moves.txt")"
+# The board comes from the time of day, and now and then the driver's moves
+# build no run of five in a game's worth of moves: that game (its score 0,
+# so no entry) is quit and a new one started, three games at the most.
+for attempt in 1 2 3; do
+  played_from=$(date +%s)
+  MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
+  sleep 2
+  "$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 && break
+  if [ "$attempt" = 3 ]; then
+    fail "the driver could not play $moves moves with a run among them: $(tail -3 "$out/moves.txt")"
+    break
+  fi
+  echo "game $attempt: no run of five in $moves moves ($(tail -1 "$out/moves.txt")); a new game" >&2
+  xdotool key --window "$window" q
+  await_end 200
+  [ -n "$status" ] || kill "$mibo_pid" 2>/dev/null
+  mibo_pid=
+done
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" a
 sleep 1.5
