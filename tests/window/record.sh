@@ -79,8 +79,9 @@ shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
 # The board comes from the time of day, and now and then the driver's moves
-# build no run of five in a game's worth of moves: that game (its score 0,
-# so no entry) is quit and a new one started, three games at the most.
+# build no run of five in a game's worth of moves: that game is killed
+# (SIGKILL: no Quit, no save, no recording kept), the data folder put back
+# as it was, and a new game started, three games at the most.
 for attempt in 1 2 3; do
   played_from=$(date +%s)
   MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
@@ -91,10 +92,12 @@ for attempt in 1 2 3; do
     break
   fi
   echo "game $attempt: no run of five in $moves moves ($(tail -1 "$out/moves.txt")); a new game" >&2
-  xdotool key --window "$window" q
-  await_end 200
-  [ -n "$status" ] || kill "$mibo_pid" 2>/dev/null
+  kill -KILL "$mibo_pid" 2>/dev/null
+  wait "$mibo_pid" 2>/dev/null
   mibo_pid=
+  cp "$out/table-before.dat" "$data/score.dat"
+  rm -rf "$data/last.rec" "$data/top"
+  sleep 1
 done
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" a
