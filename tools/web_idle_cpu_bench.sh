@@ -36,14 +36,9 @@ printf 'mibo.wasm: %d bytes (%d gzipped)\n' "$(size "$site/mibo.wasm")" "$(gz "$
 printf 'mibo.js: %d bytes (%d gzipped)\n' "$(size "$site/mibo.js")" "$(gz "$site/mibo.js")"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-web-bench.XXXXXX")
-port=${MIBO_HTTP_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
-server=$!
+. "$(dirname "$0")/../tests/web/serve.sh"
+serve_site "$site" "$work/server.log"
 trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
 
 MIBO_URL=http://127.0.0.1:$port/ MIBO_CHROMIUM=$chromium MIBO_SECONDS=$seconds \
   MIBO_NODE_MODULES=$node_dir/node_modules node "$here/web_idle_cpu_bench.mjs"

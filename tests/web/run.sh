@@ -42,16 +42,10 @@ cp "$src/data/score.dat" "$ref/taps/"
 { printf 'wait 500\n'; cat "$src/tests/window/sound_taps.txt"; } >"$ref/taps/input.txt"
 "$script" --dir "$ref/taps" "$ref/taps/input.txt" >/dev/null
 
-# A server of the page on loopback, ended with the test: on the port
-# MIBO_HTTP_PORT names, else on any free one.
-port=${MIBO_HTTP_PORT:-$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')}
-python3 -m http.server "$port" --bind 127.0.0.1 --directory "$site" >"$work/server.log" 2>&1 &
-server=$!
+# A server of the page on loopback, ended with the test.
+. "$(dirname "$0")/serve.sh"
+serve_site "$site" "$work/server.log"
 trap 'kill $server 2>/dev/null || true' EXIT
-for _ in $(seq 50); do
-  python3 -c "import urllib.request; urllib.request.urlopen('http://127.0.0.1:$port/')" 2>/dev/null && break
-  sleep 0.1
-done
 
 export MIBO_URL=http://127.0.0.1:$port/ MIBO_REF=$ref MIBO_SRC=$src MIBO_OUT=$work/out
 export MIBO_NODE_MODULES=$work/node/node_modules
