@@ -43,6 +43,11 @@ mergeInto(LibraryManager.library, {
       MIBO.push([5, MIBO.mouseKeys ? 1 : 0, 0, 0, 0]);
     },
 
+    // The Marks switch's changes, in their place among the events.
+    setMarks: function(on) {
+      MIBO.push([6, on ? 1 : 0, 0, 0, 0]);
+    },
+
     // Screen pixels of the game from a position on the page.
     toScreen: function(canvas, e) {
       var r = canvas.getBoundingClientRect();
@@ -157,6 +162,8 @@ mergeInto(LibraryManager.library, {
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
     if (page.mouseKeys) MIBO.setMouseKeys(true);
+    // The Marks switch: the game read it at start; its changes come here.
+    Module.miboMarks = MIBO.setMarks;
     if (page.opened) page.opened();
   },
 
@@ -307,6 +314,10 @@ mergeInto(LibraryManager.library, {
   mibo_js_set_mtime__deps: ['$FS'],
   mibo_js_set_mtime: function(path, ms) {
     try { FS.utime(UTF8ToString(path), ms, ms); } catch (err) {}
+  },
+
+  mibo_js_page_marks: function() {
+    return Module.miboPage && Module.miboPage.marks ? 1 : 0;
   },
 
   mibo_js_ended: function(status) {

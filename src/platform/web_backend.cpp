@@ -46,6 +46,7 @@ int mibo_js_storage_pull(void);
 double mibo_js_mtime(const char* path);
 void mibo_js_set_mtime(const char* path, double ms);
 void mibo_js_ended(int status);
+int mibo_js_page_marks(void);
 }
 
 namespace {
@@ -53,7 +54,9 @@ namespace {
 const char DATA_DIR[] = "/data";
 const char SHIPPED_DIR[] = "/shipped";
 
-enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS };
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS, EV_MARKS };
+
+void (*marks_changed)(bool on) = nullptr;
 
 const uint64_t FRAME_US = 16667;      // at most 60 presents a second
 const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn this often
@@ -167,6 +170,10 @@ struct Page : Backend {
         // The page's Mouse keys switch, in its place among the keys.
         case EV_MOUSE_KEYS:
           mouse_keys_use(v[0] != 0);
+          break;
+        // The page's Marks switch: the game's drawing is told.
+        case EV_MARKS:
+          if (marks_changed) marks_changed(v[0] != 0);
           break;
         case EV_EXPOSE:
           picture_changed = true;
@@ -345,6 +352,10 @@ bool web_storage_open(void) {
 }
 
 Backend* web_backend(void) { return &the_page; }
+
+bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
+
+void web_on_marks(void (*fn)(bool on)) { marks_changed = fn; }
 
 void web_ended(int status) {
   mibo_js_speaker(0);
