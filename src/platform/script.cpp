@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/keys.h"
+#include "platform/pad_mouse.h"
 
 namespace {
 
@@ -159,6 +160,23 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       uint16_t k;
       unsigned held = 0;
       std::vector<uint32_t> cps;
+      mouse_keys::PadButton b;
+      if (w[i].compare(0, 4, "pad-") == 0 && w[i].size() > 4) {
+        // A controller's button pressed and let go, in its place among the
+        // keys.
+        if (!mouse_keys::pad_button_of_name(w[i].c_str() + 4, &b)) return "unknown controller button '" + w[i] + "'";
+        if (!c.keys.empty()) add(c);
+        c.keys.clear();
+        c.mods.clear();
+        ScriptCommand p;
+        p.op = ScriptOp::pad_button;
+        p.x = (int)b;
+        p.y = 1;
+        add(p);
+        p.y = 0;
+        add(p);
+        continue;
+      }
       if (key_of_name(w[i], &k, &held)) {
         c.keys.push_back(k);
         c.mods.push_back(held);
@@ -170,6 +188,30 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       } else {
         return "unknown key '" + w[i] + "'";
       }
+    }
+    if (!c.keys.empty()) add(c);
+    return "";
+  }
+  if (op == "pad") {
+    // pad down BUTTON, pad up BUTTON, pad axis AXIS VALUE, pad plug, pad unplug
+    ScriptCommand c;
+    mouse_keys::PadButton b;
+    mouse_keys::PadAxis a;
+    if (w.size() == 2 && (w[1] == "plug" || w[1] == "unplug")) {
+      c.op = ScriptOp::pad_plug;
+      c.x = w[1] == "plug";
+    } else if (w.size() == 3 && (w[1] == "down" || w[1] == "up")) {
+      if (!mouse_keys::pad_button_of_name(w[2].c_str(), &b)) return "unknown controller button '" + w[2] + "'";
+      c.op = ScriptOp::pad_button;
+      c.x = (int)b;
+      c.y = w[1] == "down";
+    } else if (w.size() == 4 && w[1] == "axis") {
+      if (!mouse_keys::pad_axis_of_name(w[2].c_str(), &a)) return "unknown controller axis '" + w[2] + "'";
+      if (!parse_int(w[3], -32768, 32767, &c.y)) return "pad axis takes a value from -32768 to 32767";
+      c.op = ScriptOp::pad_axis;
+      c.x = (int)a;
+    } else {
+      return "pad takes plug, unplug, down BUTTON, up BUTTON or axis AXIS VALUE";
     }
     add(c);
     return "";
