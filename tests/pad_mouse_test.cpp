@@ -12,6 +12,7 @@
 #include "platform/dos.h"
 #include "platform/headless.h"
 #include "platform/pad_mouse.h"
+#include "platform/script.h"
 #include "support.h"
 
 namespace {
@@ -219,6 +220,57 @@ TEST(PadOnTheDriver, CountsAsAMouseAndDrivesThePointer) {
   input_pad_button(mouse_keys::PadButton::b, true, now + 7000);
   EXPECT_EQ(dos::kb_check(), 0);
   EXPECT_EQ(dos::mouse_reset(), 0);
+}
+
+// The scripts' controller lines: buttons as keys among the keys (held
+// together with +, let go the other way round), held and let go, the
+// axes, plugging; and the lines refused.
+TEST(PadScript, LinesBecomeTheControllersCommands) {
+  struct Case {
+    const char* line;
+    const char* commands;  // op:x:y each, or the error's beginning
+  } cases[] = {
+      {"key pad-a", "b0:1 b0:0"},
+      {"key kp5 pad-b q", "keys b1:1 b1:0 keys"},
+      {"key pad-dpdown+dpright", "b12:1 b14:1 b14:0 b12:0"},
+      {"pad down start", "b6:1"},
+      {"pad up leftshoulder", "b9:0"},
+      {"pad axis lefty -32768", "x1:-32768"},
+      {"pad axis righttrigger 32767", "x5:32767"},
+      {"pad plug", "p1"},
+      {"pad unplug", "p0"},
+      {"key pad-", "error: unknown controller button ''"},
+      {"key pad-a+", "error: unknown controller button ''"},
+      {"key pad-A", "error: unknown controller button 'A'"},
+      {"pad down", "error: pad takes"},
+      {"pad press a", "error: pad takes"},
+      {"pad axis leftx 40000", "error: pad axis takes a value"},
+      {"pad axis lefz 1", "error: unknown controller axis 'lefz'"},
+      {"pad plug now", "error: pad takes"},
+  };
+  for (const Case& c : cases) {
+    uint64_t at = 0;
+    std::vector<ScriptCommand> out;
+    std::string err = script_parse_line(c.line, &at, &out);
+    std::string got;
+    if (!err.empty()) {
+      got = "error: " + err;
+      EXPECT_EQ(got.rfind(c.commands, 0), 0u) << c.line << " gave " << got;
+      continue;
+    }
+    for (const ScriptCommand& k : out) {
+      if (!got.empty()) got += " ";
+      switch (k.op) {
+        case ScriptOp::pad_button: got += "b" + std::to_string(k.x) + ":" + std::to_string(k.y); break;
+        case ScriptOp::pad_axis: got += "x" + std::to_string(k.x) + ":" + std::to_string(k.y); break;
+        case ScriptOp::pad_plug: got += "p" + std::to_string(k.x); break;
+        case ScriptOp::keys: got += "keys"; break;
+        default: got += "other"; break;
+      }
+    }
+    EXPECT_EQ(got, c.commands) << c.line;
+    EXPECT_EQ(at, 0u) << c.line;
+  }
 }
 
 }  // namespace

@@ -160,21 +160,37 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       uint16_t k;
       unsigned held = 0;
       std::vector<uint32_t> cps;
-      mouse_keys::PadButton b;
-      if (w[i].compare(0, 4, "pad-") == 0 && w[i].size() > 4) {
-        // A controller's button pressed and let go, in its place among the
-        // keys.
-        if (!mouse_keys::pad_button_of_name(w[i].c_str() + 4, &b)) return "unknown controller button '" + w[i] + "'";
+      if (w[i].compare(0, 4, "pad-") == 0) {
+        // A controller's buttons pressed and let go, in their place among
+        // the keys: "pad-a", or "pad-dpdown+dpright" for buttons held
+        // together, let go the other way round.
+        std::vector<int> held_buttons;
+        size_t from = 4;
+        for (;;) {
+          size_t plus = w[i].find('+', from);
+          std::string name = w[i].substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+          mouse_keys::PadButton b;
+          if (!mouse_keys::pad_button_of_name(name.c_str(), &b) || held_buttons.size() >= 15)
+            return "unknown controller button '" + name + "' in '" + w[i] + "'";
+          held_buttons.push_back((int)b);
+          if (plus == std::string::npos) break;
+          from = plus + 1;
+        }
         if (!c.keys.empty()) add(c);
         c.keys.clear();
         c.mods.clear();
         ScriptCommand p;
         p.op = ScriptOp::pad_button;
-        p.x = (int)b;
         p.y = 1;
-        add(p);
+        for (int b : held_buttons) {
+          p.x = b;
+          add(p);
+        }
         p.y = 0;
-        add(p);
+        for (size_t n = held_buttons.size(); n-- > 0;) {
+          p.x = held_buttons[n];
+          add(p);
+        }
         continue;
       }
       if (key_of_name(w[i], &k, &held)) {
