@@ -10,9 +10,9 @@
 
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/headless.h"
-#include "platform/pad_mouse.h"
-#include "platform/script.h"
+#include "backend/headless/headless.h"
+#include "controls/pad_mouse.h"
+#include "backend/headless/script.h"
 #include "support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pad_mouse.h"
+#include "controls/pad_mouse.h"
 
 enum class PollKind { mouse, keyboard, clock };
 
