@@ -48,6 +48,60 @@ mergeInto(LibraryManager.library, {
       MIBO.push([6, on ? 1 : 0, 0, 0, 0]);
     },
 
+    // Gamepads of the Gamepad API, looked at while one is connected: each
+    // change of a button or an axis goes to the game with its time. The
+    // standard mapping's buttons, by their index, as SDL numbers them
+    // (a b x y back guide start leftstick rightstick leftshoulder
+    // rightshoulder dpup dpdown dpleft dpright); axes 0..3 the sticks.
+    padButtons: {0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11: 8, 12: 11, 13: 12,
+                 14: 13, 15: 14, 16: 5},
+    pads: {},        // by index: {buttons: [...], axes: [...]} as last seen
+    padTimer: 0,
+
+    pollPads: function() {
+      var list = navigator.getGamepads ? navigator.getGamepads() : [];
+      var now = Math.floor(performance.now());
+      var seen = {};
+      for (var n = 0; n < (list ? list.length : 0); n++) {
+        var g = list[n];
+        if (!g || g.connected === false) continue;
+        seen[g.index] = true;
+        var was = MIBO.pads[g.index];
+        if (!was) {
+          was = MIBO.pads[g.index] = {buttons: [], axes: []};
+          MIBO.push([9, 1, 0, 0, 0]);
+        }
+        for (var b in MIBO.padButtons) {
+          var btn = g.buttons[b];
+          var down = !!(btn && (btn.pressed || btn.value > 0.5));
+          if (down !== !!was.buttons[b]) {
+            was.buttons[b] = down;
+            MIBO.push([7, MIBO.padButtons[b], down ? 1 : 0, now, 0]);
+          }
+        }
+        for (var a = 0; a < 4 && a < g.axes.length; a++) {
+          var v = Math.max(-32768, Math.min(32767, Math.round(g.axes[a] * 32767)));
+          if (v !== (was.axes[a] || 0)) {
+            was.axes[a] = v;
+            MIBO.push([8, a, v, now, 0]);
+          }
+        }
+      }
+      for (var i in MIBO.pads) {
+        if (!seen[i]) {
+          delete MIBO.pads[i];
+          MIBO.push([9, 0, 0, 0, 0]);
+        }
+      }
+      // Looked at only while there is a gamepad: an idle page stays idle.
+      var any = Object.keys(MIBO.pads).length > 0;
+      if (any && !MIBO.padTimer) MIBO.padTimer = setInterval(MIBO.pollPads, 16);
+      if (!any && MIBO.padTimer) {
+        clearInterval(MIBO.padTimer);
+        MIBO.padTimer = 0;
+      }
+    },
+
     // Screen pixels of the game from a position on the page.
     toScreen: function(canvas, e) {
       var r = canvas.getBoundingClientRect();
@@ -162,6 +216,11 @@ mergeInto(LibraryManager.library, {
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
     if (page.mouseKeys) MIBO.setMouseKeys(true);
+    // Gamepads: one connected now, or later (browsers show them to the
+    // page after a first press of a button).
+    window.addEventListener('gamepadconnected', MIBO.pollPads);
+    window.addEventListener('gamepaddisconnected', MIBO.pollPads);
+    MIBO.pollPads();
     // The Marks switch: the game read it at start; its changes come here.
     Module.miboMarks = MIBO.setMarks;
     if (page.opened) page.opened();

@@ -54,7 +54,7 @@ namespace {
 const char DATA_DIR[] = "/data";
 const char SHIPPED_DIR[] = "/shipped";
 
-enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS, EV_MARKS };
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS, EV_MARKS, EV_PAD_BUTTON, EV_PAD_AXIS, EV_PAD_PLUG };
 
 void (*marks_changed)(bool on) = nullptr;
 
@@ -171,6 +171,20 @@ struct Page : Backend {
         case EV_MOUSE_KEYS:
           mouse_keys_use(v[0] != 0);
           break;
+        // A gamepad of the Gamepad API (library.js): its buttons and axes
+        // in SDL's order, with the page's time of the change (the clock of
+        // now_us, in ms).
+        case EV_PAD_BUTTON:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadButton::count)
+            input_pad_button((mouse_keys::PadButton)v[0], v[1] != 0, pad_time(v[2]));
+          break;
+        case EV_PAD_AXIS:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadAxis::count)
+            input_pad_axis((mouse_keys::PadAxis)v[0], v[1], pad_time(v[2]));
+          break;
+        case EV_PAD_PLUG:
+          input_pad_plugged(v[0] != 0);
+          break;
         // The page's Marks switch: the game's drawing is told.
         case EV_MARKS:
           if (marks_changed) marks_changed(v[0] != 0);
@@ -234,8 +248,18 @@ struct Page : Backend {
     last_yield_us = now_us();
   }
 
+  // A gamepad's time, never before the last one nor after now.
+  uint64_t last_pad_us = 0;
+  uint64_t pad_time(int ms) {
+    uint64_t t = ms > 0 ? (uint64_t)ms * 1000 : 0, now = now_us();
+    if (t > now) t = now;
+    if (t < last_pad_us) t = last_pad_us;
+    last_pad_us = t;
+    return t;
+  }
+
   // When something is due without any event: the clock's next second, a
-  // frame owed.
+  // frame owed, a held direction or Start of a gamepad.
   uint64_t next_due() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
@@ -243,6 +267,8 @@ struct Page : Backend {
     if (into_second < 0) into_second += 1000;
     uint64_t due = now + (uint64_t)(1000 - into_second) * 1000 + 1000;
     if (owed() && last_present_us + FRAME_US < due) due = last_present_us + FRAME_US;
+    uint64_t pad_at;
+    if (pad_due(&pad_at) && pad_at < due) due = pad_at;
     return due;
   }
 
