@@ -46,13 +46,17 @@ class Pad:
         self.out.write(line + "\n")
 
     def tap(self, *buttons):
-        """Buttons pressed together and let go: one step, or one click."""
+        """Buttons pressed together and let go: one step, or one click. A
+        virtual joystick keeps no queue of changes, only its state: a press
+        let go before SDL next looks at it is lost, as a real controller's
+        is not. So a press is held 150 ms, well under the 350 ms after which
+        a held direction repeats."""
         for b in buttons:
             self.send("down " + b)
-        time.sleep(0.06)
+        time.sleep(0.15)
         for b in reversed(buttons):
             self.send("up " + b)
-        time.sleep(0.09)
+        time.sleep(0.1)
 
     def step(self, dx, dy):
         buttons = []
