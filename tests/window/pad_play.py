@@ -136,13 +136,6 @@ def find_pointer(win):
     return None
 
 
-def pixel(win, x, y):
-    raw, width = win.screen()
-    s = win.scale
-    o = ((y * s + s // 2) * width + x * s + s // 2) * 3
-    return raw[o:o + 3].hex()
-
-
 def red_pixels(win, l, t, r, b):
     """Pixels of the Top 10's red text in the box, sampled."""
     raw, width = win.screen()
