@@ -153,6 +153,12 @@ mergeInto(LibraryManager.library, {
     // How often the game gave the browser its turn: an idle game should
     // wake about once a second, for its clock.
     Module.miboWaits = function() { return MIBO.waits; };
+    // The game's polls, those of them that slept, and its passes (a polling
+    // loop reads the clock once a pass): a pass should sleep once at most.
+    Module.miboPolls = function() {
+      return {polls: Module._mibo_web_count(0), sleeps: Module._mibo_web_count(1),
+              passes: Module._mibo_web_count(2)};
+    };
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;

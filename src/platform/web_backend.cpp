@@ -4,7 +4,8 @@
 // (Asyncify unwinds the game's stack and winds it back). A poll that finds
 // nothing to do for a while sleeps until the next event or the next moment
 // something is due (a new second for the clock, a frame), so an idle page
-// costs next to no processor time. The mouse buttons reach the game by the
+// costs next to no processor time; after a sleep the loop runs free for a
+// few passes, so one pass sleeps once at most. The mouse buttons reach the game by the
 // same rule as in the window (button_taps.h): the browser, too, hands over
 // its events in batches between the game's turns.
 #include "platform/web_backend.h"
@@ -80,6 +81,8 @@ struct Page : Backend {
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
   int idle_polls = 0;
+  // Counts for mibo_web_count().
+  uint64_t polls = 0, poll_sleeps = 0, clock_polls = 0;
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
 
@@ -241,21 +244,34 @@ struct Page : Backend {
 
   void poll(PollKind kind) override {
     if (!open) return;
+    polls++;
+    if (kind == PollKind::clock) clock_polls++;
     bool busy = pump();
+    bool slept = false;
+    if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
+      // Nothing has happened for a while, and the game only polls: nothing
+      // it reads can change before an event or the next second. What woke
+      // the sleep is this poll's to see.
+      poll_sleeps++;
+      sleep_until(next_due());
+      busy = pump();
+      slept = true;
+    }
     if (kind == PollKind::mouse)
       input_buttons(buttons.read());
     else if (kind == PollKind::clock)
       buttons.clock_read();
     if (present_if_due()) busy = true;
-    if (busy) {
+    // After a sleep the loop runs free for IDLE_POLLS polls, more than any
+    // of its passes makes, so that it sees what came (the new second, a
+    // click) before the polls sleep again. A sleep in each poll of a pass
+    // would hold the pass up once for each of them: the loop would take
+    // several seconds a pass, and its clock tick would miss seconds.
+    if (busy || slept)
       idle_polls = 0;
-    } else if (idle_polls < IDLE_POLLS) {
+    else if (idle_polls < IDLE_POLLS)
       idle_polls++;
-    } else {
-      sleep_until(next_due());
-      return;
-    }
-    if (now_us() - last_yield_us >= YIELD_EVERY_US) sleep_until(0);
+    if (!slept && now_us() - last_yield_us >= YIELD_EVERY_US) sleep_until(0);
   }
 
   void wait_until_us(uint64_t t) override {
@@ -325,6 +341,17 @@ struct Page : Backend {
 Page the_page;
 
 }  // namespace
+
+// What the polls did, for a look from the page's console or a test:
+// 0 polls, 1 polls that slept, 2 clock reads (one a pass of a polling loop).
+extern "C" EMSCRIPTEN_KEEPALIVE double mibo_web_count(int which) {
+  switch (which) {
+    case 0: return (double)the_page.polls;
+    case 1: return (double)the_page.poll_sleeps;
+    case 2: return (double)the_page.clock_polls;
+    default: return -1;
+  }
+}
 
 bool web_storage_open(void) {
   bool stored = mibo_js_storage_open(DATA_DIR) == 0;
