@@ -109,6 +109,8 @@ mergeInto(LibraryManager.library, {
         MIBO.push([1, p[0], p[1], 0, 0]);
       });
       canvas.addEventListener('keydown', function(e) {
+        // Tab and Escape take the keys out of the game, to the page.
+        if ((e.code === 'Tab' || e.code === 'Escape') && !e.ctrlKey && !e.altKey && !e.metaKey) return;
         MIBO.startAudio();
         if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
           e.preventDefault();
