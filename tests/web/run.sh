@@ -57,4 +57,4 @@ export MIBO_URL=http://127.0.0.1:$port/ MIBO_REF=$ref MIBO_SRC=$src MIBO_OUT=$wo
 export MIBO_NODE_MODULES=$work/node/node_modules
 export MIBO_CHROMIUM=${MIBO_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}
 rm -rf "$work/out" && mkdir -p "$work/out"
-node --test --test-concurrency=1 "$here/e2e.test.mjs"
+node --test --test-concurrency=1 "$here/e2e.test.mjs" "$here/layout.test.mjs"
