@@ -169,9 +169,12 @@ mergeInto(LibraryManager.library, {
   },
 
   mibo_js_present__deps: ['$MIBO'],
-  mibo_js_present: function(rgba) {
-    MIBO.image.data.set(HEAPU8.subarray(rgba, rgba + MIBO.width * MIBO.height * 4));
-    MIBO.ctx.putImageData(MIBO.image, 0, 0);
+  mibo_js_present: function(rgba, x, y, w, h) {
+    // The rows the rectangle crosses, then the rectangle alone into the
+    // canvas.
+    var row = MIBO.width * 4;
+    MIBO.image.data.set(HEAPU8.subarray(rgba + y * row, rgba + (y + h) * row), y * row);
+    MIBO.ctx.putImageData(MIBO.image, 0, 0, x, y, w, h);
     MIBO.presents++;
     Module.miboPresents = MIBO.presents;
     // When the first picture reached the canvas, in the page's own clock
