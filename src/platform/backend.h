@@ -80,6 +80,13 @@ bool input_key_mods(uint16_t code, unsigned mods);
 // no pointing device attached.
 void mouse_keys_use(bool on);
 bool mouse_keys_used(void);
+// The board mouse keys walk square by square, as the game lays it out
+// (square_at and square_centre of game/squares.h): the square under a
+// point, false off the board, and where a step to a square puts the
+// pointer. Until a program hands it over, mouse keys step 8 pixels
+// everywhere.
+void mouse_keys_board(bool (*square_at)(int x, int y, int* i, int* j),
+                      void (*centre)(int i, int j, int* x, int* y));
 // Mouse keys have steps still waiting for the game's passes (a move or a
 // click behind a click): a backend must not sleep between polls meanwhile.
 bool mouse_keys_waiting(void);
