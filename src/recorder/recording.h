@@ -93,4 +93,3 @@ void replay_on_diverge(void (*fn)(const std::string& message));
 // After the program ended: "" when it used up the whole recording, or what
 // is left over.
 std::string replay_finish(void);
-void replay_stop(void);
