@@ -1,6 +1,6 @@
 // The recording file: the services as they are numbered in it, its
 // entries, and reading and writing it. The format is described in the
-// README ("Recordings").
+// HACKING.md ("The recording format").
 #pragma once
 #include <cstddef>
 #include <cstdint>
