@@ -55,7 +55,7 @@ const uint8_t* gfx_framebuffer(void);          // SCREEN_H rows of SCREEN_W byte
 bool gfx_take_dirty(void);
 void gfx_reset(void);                          // black screen, start-up styles
 extern const uint32_t gfx_palette[16];         // 0xRRGGBB of the 16 colors
-extern const uint8_t font8x8[256][8];          // code page 437, top row first, bit 7 = left
+extern const uint8_t gfx_font8x8[256][8];          // code page 437, top row first, bit 7 = left
 
 // ---- the mouse and the keyboard ----
 
