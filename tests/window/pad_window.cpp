@@ -27,6 +27,7 @@
 
 #include "app/script/state_dump.h"
 #include "backend/sdl/sdl_backend.h"
+#include "game/squares.h"
 #include "platform/backend.h"
 #include "ui/main.h"
 
@@ -103,6 +104,7 @@ int main(int argc, char** argv) {
   const char* pipe = argv[2];
   std::thread pad(controller, pipe);
   platform_use(sdl_backend());
+  mouse_keys_board(square_at, square_centre);
   int status = mibo_main();
   if (!state_dump_write(argv[3])) std::fprintf(stderr, "pad_window: cannot write %s\n", argv[3]);
   // The controller's thread may be waiting for a writer of the pipe, or for

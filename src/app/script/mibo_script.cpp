@@ -15,6 +15,7 @@
 #include "recorder/recording.h"
 #include "app/script/script_replay.h"
 #include "app/script/state_dump.h"
+#include "game/squares.h"
 #include "state/globals.h"
 #include "ui/main.h"
 
@@ -154,6 +155,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   headless_set_mouse_present(!no_mouse);
+  mouse_keys_board(square_at, square_centre);
   mouse_keys_use(mouse_keys);
   figure_marks = marks;
   // A game controller plugged in from the start (a script may plug one in
