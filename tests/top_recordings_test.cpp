@@ -96,4 +96,74 @@ TEST(TopRecordings, MoveWithTheirEntries) {
   EXPECT_EQ(::system("test $(ls -A top | wc -l) -eq 10"), 0);
 }
 
+// The game's merge: the entry put into the table found in the file.
+struct Merge {
+  const char* name;
+  int score;
+};
+void merge_entry(void* ctx, const unsigned char* current, size_t got, unsigned char* out) {
+  const Merge* m = static_cast<const Merge*>(ctx);
+  ScoreTable t;
+  ASSERT_TRUE(current && score_decode(current, got, t.names, t.scores) == 0);
+  int at = 0;
+  while (at < 10 && t.scores[at] >= m->score) at++;
+  for (int i = 9; i > at; i--) {
+    std::memcpy(t.names[i], t.names[i - 1], sizeof t.names[i]);
+    t.scores[i] = t.scores[i - 1];
+  }
+  if (at < 10) {
+    std::snprintf(t.names[at], sizeof t.names[at], "%10s", m->name);
+    t.scores[at] = (int16_t)m->score;
+  }
+  score_encode(t.names, t.scores, out);
+}
+
+TEST(TopRecordings, AnEntryAnotherCopySavedMeanwhileKeepsItsOwnRecording) {
+  TempDir dir(TempDir::enter);
+  std::vector<std::pair<const char*, int>> rows;
+  const char* names[10] = {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"};
+  for (int i = 0; i < 10; i++) rows.push_back({names[i], 100 - 10 * i});
+  ScoreTable first = table_of(rows);
+  unsigned char bytes[SCORE_FILE_SIZE];
+  score_encode(first.names, first.scores, bytes);
+  write("score.dat", std::string((const char*)bytes, sizeof bytes));
+  ASSERT_EQ(::system("mkdir top"), 0);
+  for (int r = 1; r <= 10; r++) write("top/" + std::to_string(r) + ".rec", "old" + std::to_string(r));
+
+  fresh_machine();
+  recording_start("headless");
+  top_recordings_watch(dir.path());
+  unsigned char buf[SCORE_FILE_SIZE];
+  size_t got = 0;
+  ASSERT_EQ(file_read("score.dat", buf, sizeof buf, &got), 0);
+
+  // While this session plays, another copy saves "other" at rank 2 and
+  // moves the recordings as its save did.
+  rows.insert(rows.begin() + 1, {"other", 95});
+  rows.pop_back();
+  ScoreTable theirs = table_of(rows);
+  score_encode(theirs.names, theirs.scores, bytes);
+  write("score.dat", std::string((const char*)bytes, sizeof bytes));
+  for (int r = 10; r >= 3; r--)
+    ASSERT_EQ(std::rename(("top/" + std::to_string(r - 1) + ".rec").c_str(),
+                          ("top/" + std::to_string(r) + ".rec").c_str()),
+              0);
+  write("top/2.rec", "other's");
+
+  // This session's save merges its entry into that table: "new" at rank 4.
+  Merge mine{"new", 85};
+  ASSERT_EQ(file_update("score.dat", SCORE_FILE_SIZE, merge_entry, &mine), 0);
+  recording_stop();
+  recording_watch_files(nullptr);
+
+  EXPECT_EQ(read("top/1.rec"), "old1");
+  EXPECT_EQ(read("top/2.rec"), "other's");
+  EXPECT_EQ(read("top/3.rec"), "old2");
+  Recording rec;
+  std::string err;
+  EXPECT_TRUE(recording_load("top/4.rec", &rec, &err)) << err;
+  for (int r = 5; r <= 10; r++)
+    EXPECT_EQ(read("top/" + std::to_string(r) + ".rec"), "old" + std::to_string(r - 2)) << r;
+}
+
 }  // namespace
