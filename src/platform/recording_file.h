@@ -103,9 +103,11 @@ const unsigned CHECK_EVERY = 64;
 const size_t MAX_TEXT = 255;          // names, version and backend strings
 const size_t MAX_FILE = 1 << 20;      // bytes of one file read
 // The unpacked entries of a whole recording, and how many: some 20 hours
-// of an idle game, yet a file cannot make the reader take more than this.
+// of an idle game (whose time of day's hundredths make 360,000 entries an
+// hour, 0.75 MB), yet a file cannot make the reader take more than this.
+// Every entry takes at least a byte: the count is bounded by the body.
 const uint64_t MAX_BODY = 16u << 20;
-const uint64_t MAX_ENTRIES = 2u << 20;
+const uint64_t MAX_ENTRIES = 16u << 20;
 // The unpacked entries of one block: at least one file's bytes.
 const uint64_t MAX_BLOCK = 2u << 20;
 // The most of a file the reader reads: the body packed, with every
