@@ -23,7 +23,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/recording.h"
+#include "recorder/recording.h"
 #include "scores/scorecodec.h"
 
 namespace {
