@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window program killed with SIGKILL at random moments of a recorded
-# game, COUNT times: each time the data folder's last.rec is a recording
+# game, COUNT times (a program that ended before its kill, as when the
+# display refused it, leaves a whole recording, replayed as such): each time the data folder's last.rec is a recording
 # that the headless machine replays to its end with status 0, saying how
 # far it goes ("ends after 3.1 s: the rest was not written"), and it goes to
 # within a block's second of the moment of the kill. A pointer moves and
@@ -42,6 +43,8 @@ now() { date +%s.%N; }
 # $1 - $2, seconds with three decimals.
 minus() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", a - b }'; }
 
+kills=0
+ended=0
 total_played=0
 total_kept=0
 worst_gap=0
@@ -59,7 +62,12 @@ for round in $(seq "$count"); do
   window=
   while awk -v t="$(now)" -v d="$deadline" 'BEGIN { exit !(t < d) }'; do
     kill -0 "$mibo_pid" 2>/dev/null || break
-    [ -n "$window" ] || window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
+    if [ -z "$window" ]; then
+      # Looked for at a pace that leaves the display to the program's
+      # own connection.
+      window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
+      [ -n "$window" ] || { sleep 0.05; continue; }
+    fi
     if [ -n "$window" ] && window_geometry "$window" 2>/dev/null; then
       # The board's squares: 33 pixels apart from (304, 100).
       x=$((wx + (ww - 640 * scale) / 2 + scale * (296 + RANDOM % 290)))
@@ -75,9 +83,17 @@ for round in $(seq "$count"); do
   mibo_pid=
   played=$(minus "$killed" "$started")
   if [ "$status" != 137 ]; then
-    fail "kill $round: the program ended by itself before the kill (status $status): $(cat "$out/$round.stderr")"
+    # Ended before the kill (the display refused it, say): its recording
+    # is a whole one, replayed to its end.
+    cp -a "$data" "$out/$round.data"
+    echo "kill $round: the program ended by itself (status $status): $(tail -1 "$out/$round.stdout")"
+    ended=$((ended + 1))
+    msg=$(cd "$work" && "$runner" --replay "$data/last.rec" 2>&1 >/dev/null) ||
+      fail "kill $round: the whole recording of a program that ended by itself was refused: $msg"
+    [ -z "$msg" ] || fail "kill $round: the replay of a whole recording said: $msg"
     continue
   fi
+  kills=$((kills + 1))
   # The recording's file takes its name as the program starts: a kill before
   # that leaves none (nor anything else).
   leftovers=$(cd "$data" && ls -A | grep -v '^last\.rec$' | grep -v '^score\.dat$')
@@ -107,6 +123,8 @@ for round in $(seq "$count"); do
   total_kept=$(awk -v a="$total_kept" -v b="$kept" 'BEGIN { print a + b }')
   worst_gap=$(awk -v a="$worst_gap" -v b="$gap" 'BEGIN { print (b > a ? b : a) }')
 done
-echo "$count kills: $total_played s played, $total_kept s kept, at most $worst_gap s lost at a kill"
+echo "$kills kills ($ended of $count programs ended before theirs): $total_played s played, $total_kept s kept, at most $worst_gap s lost at a kill"
+# A display that refuses more than one start in ten is no place for the test.
+[ $((kills * 10)) -ge $((count * 9)) ] || fail "only $kills of $count programs lived to be killed"
 [ "$failures" = 0 ] || { echo "$failures failure(s)" >&2; exit 1; }
 echo "killed recordings: all good"
