@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/files.h"
@@ -296,6 +298,77 @@ TEST(Recording, ACutFileReplaysToItsLastWholeBlockAndSaysSo) {
     }
   }
   expect_changes_refused(good, "blocks");
+}
+
+size_t file_size(const std::string& path) { return read_all(path).size(); }
+
+// The session's file from its start: a new file under the name at once,
+// blocks added as play goes (a second after a block's first entry) and
+// readable at any moment as a cut recording, whole when the recording
+// stops, and then the same as a copy made at that moment.
+TEST(Recording, AKeptFileIsWrittenAsTheSessionGoes) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  std::string err;
+  recording_start("headless");
+  EXPECT_FALSE(recording_keep(dir / "no-such-folder/game.rec", &err));
+  EXPECT_NE(err.find("no-such-folder/game.rec"), std::string::npos) << err;
+  ASSERT_TRUE(recording_keep(dir / "game.rec", &err)) << err;
+  size_t head = file_size(dir / "game.rec");
+  EXPECT_GT(head, 8u);
+  int16_t x, y, b;
+  Recording rec;
+  std::vector<size_t> sizes;
+  for (int second = 0; second < 5; second++) {
+    input_mouse_at(10 * second, 20);
+    dos::mouse_read(&x, &y, &b);
+    dos::delay(1100);
+    dos::mouse_read(&x, &y, &b);  // a call after the second: the block goes out
+    sizes.push_back(file_size(dir / "game.rec"));
+    ASSERT_TRUE(recording_load((dir / "game.rec").c_str(), &rec, &err)) << err;
+    EXPECT_TRUE(rec.cut);
+    EXPECT_GE(rec.kept_ms, 1100 * second) << second;
+  }
+  for (size_t i = 1; i < sizes.size(); i++) EXPECT_GT(sizes[i], sizes[i - 1]) << i;
+  std::vector<unsigned char> copy = recording_encode_now();
+  recording_stop();
+  std::string whole = read_all(dir / "game.rec");
+  EXPECT_EQ(whole, std::string(copy.begin(), copy.end()));
+  ASSERT_TRUE(recording_load((dir / "game.rec").c_str(), &rec, &err)) << err;
+  EXPECT_FALSE(rec.cut);
+}
+
+// The name is reached by a rename, as every save's: a link there is
+// followed (and stays a link), the mode of the file it replaces is kept,
+// and a file another copy of the game put under the name meanwhile is
+// replaced by this session as it ends.
+TEST(Recording, AKeptFileTakesItsNameAsASaveDoes) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  std::string err;
+  ASSERT_EQ(::system("echo old >target.rec && chmod 600 target.rec && "
+                     "ln -s target.rec last.rec && echo old >mine.rec"),
+            0);
+  recording_start("headless");
+  ASSERT_TRUE(recording_keep(dir / "last.rec", &err)) << err;
+  ASSERT_TRUE(recording_keep(dir / "mine.rec", &err)) << err;
+  struct stat st;
+  ASSERT_EQ(::lstat("last.rec", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat("target.rec", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Another copy's session takes the name mine.rec.
+  ASSERT_EQ(::system("echo theirs >mine.rec.new && mv mine.rec.new mine.rec"), 0);
+  int16_t x, y, b;
+  dos::mouse_read(&x, &y, &b);
+  recording_stop();
+  Recording rec;
+  EXPECT_TRUE(recording_load("target.rec", &rec, &err)) << err;
+  EXPECT_FALSE(rec.cut);
+  EXPECT_TRUE(recording_load("mine.rec", &rec, &err)) << err;
+  EXPECT_EQ(read_all("target.rec"), read_all("mine.rec"));
+  // Nothing left beside them.
+  EXPECT_EQ(::system("test $(ls -A | wc -l) -eq 3"), 0);
 }
 
 TEST(Recording, TheFormatBeforeIsReadWholeOrNotAtAll) {

@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "recorder/recording_file.h"
@@ -568,6 +569,18 @@ void recording_start(const char* backend) {
 void recording_stop(void) {
   if (R.on || !R.sinks.empty() || R.spool.fd >= 0) write_end();
   R.on = false;
+  // A file whose name another copy of the game has taken since (its own
+  // last.rec, made as it started) gets this session anew: the name keeps
+  // the session that ended last.
+  for (Sink& s : R.sinks) {
+    struct stat named, ours;
+    if (s.fd < 0 || ::fstat(s.fd, &ours) != 0) continue;
+    if (::stat(s.path.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
+        named.st_ino == ours.st_ino)
+      continue;
+    std::string err;
+    if (!recording_copy_now(s.path, &err)) std::fprintf(stderr, "mibo: %s\n", err.c_str());
+  }
   close_sinks();
 }
 
