@@ -84,13 +84,14 @@ for round in $(seq "$count"); do
   played=$(minus "$killed" "$started")
   if [ "$status" != 137 ]; then
     # Ended before the kill (the display refused it, say): its recording
-    # is a whole one, replayed to its end.
+    # is a whole one, with its end. (Not replayed: the headless machine
+    # has the screen the window did not get, and goes another way.)
     cp -a "$data" "$out/$round.data"
     echo "kill $round: the program ended by itself (status $status): $(tail -1 "$out/$round.stdout")"
     ended=$((ended + 1))
-    msg=$(cd "$work" && "$runner" --replay "$data/last.rec" 2>&1 >/dev/null) ||
-      fail "kill $round: the whole recording of a program that ended by itself was refused: $msg"
-    [ -z "$msg" ] || fail "kill $round: the replay of a whole recording said: $msg"
+    "$runner" --list "$data/last.rec" >"$out/$round.list" 2>&1 &&
+      tail -1 "$out/$round.list" | grep -q '^[0-9]* end ' ||
+      fail "kill $round: the recording of a program that ended by itself is not whole: $(tail -1 "$out/$round.list")"
     continue
   fi
   kills=$((kills + 1))
