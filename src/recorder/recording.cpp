@@ -141,13 +141,18 @@ void flush_block(void) {
   }
   std::vector<unsigned char> block;
   if (!recording_block(R.body.data(), R.body.size(), R.end_ms, &block)) {
-    std::fprintf(stderr, "mibo: the recording could not be packed\n");
-    block.clear();
+    // The entries after a lost block would not read: the files end with
+    // the blocks they have, as a killed program's do.
+    std::fprintf(stderr, "mibo: the recording could not be packed; it ends after %.1f s\n",
+                 (double)R.end_ms / 1000.0);
+    R.body.clear();
+    R.on = false;
+    R.ended = true;
+    return;
   }
   R.written += R.body.size();
   R.body.clear();
   if (R.body.capacity() > 2 * BLOCK_FLUSH_BYTES) std::vector<unsigned char>().swap(R.body);
-  if (block.empty()) return;
   sink_append(R.spool, block.data(), block.size());
   for (Sink& s : R.sinks) sink_append(s, block.data(), block.size());
 }

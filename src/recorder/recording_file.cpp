@@ -156,8 +156,14 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
     e.mask = *m;
     if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
       return r.fail("a mouse entry is malformed");
-    for (int i = 0; i < 3; i++)
-      if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
+    // Each change is bounded before it is added: the answers stay within
+    // the screen's 16 bits and three buttons.
+    for (int i = 0; i < 3; i++) {
+      if (!(e.mask & (1 << i))) continue;
+      int64_t d = unzigzag(r.varint());
+      if (d < -65535 || d > 65535) return r.fail("a mouse answer is out of range");
+      p[i] += d;
+    }
     if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
       return r.fail("a mouse answer is out of range");
   } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
