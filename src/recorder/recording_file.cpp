@@ -14,7 +14,7 @@
 
 using namespace recording_bytes;
 
-const char* service_name(Service s) {
+const char* recording_service_name(Service s) {
   switch (s) {
     case Service::mouse_reset: return "mouse_reset";
     case Service::mouse_read: return "mouse_read";
@@ -469,7 +469,7 @@ int recording_bytes::open_replacement(const std::string& path, std::string* temp
   return -1;
 }
 
-bool recording_bytes::write_replacing(const std::string& path, const unsigned char* data, size_t n) {
+bool recording_bytes::recording_write_replacing(const std::string& path, const unsigned char* data, size_t n) {
   std::string temp, real;
   int fd = open_replacement(path, &temp, &real);
   if (fd < 0) return false;
@@ -492,16 +492,4 @@ bool recording_bytes::write_replacing(const std::string& path, const unsigned ch
     errno = e;
   }
   return ok;
-}
-
-bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err) {
-  if (bytes.empty()) {
-    *err = "the recording could not be packed";
-    return false;
-  }
-  if (!write_replacing(path, bytes.data(), bytes.size())) {
-    *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }
