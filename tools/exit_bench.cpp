@@ -121,10 +121,13 @@ int main(int argc, char** argv) {
     waitpid(pid, nullptr, 0);
     return 1;
   }
-  XSelectInput(d, w, StructureNotifyMask);
-  XFlush(d);
   if (beep) key(w, "x");
   std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
+  // The window as it stands now: a program may have made its window anew
+  // meanwhile.
+  if (Window again = find_window(d, DefaultRootWindow(d), title)) w = again;
+  XSelectInput(d, w, StructureNotifyMask);
+  XSync(d, False);
 
   auto start = Clock::now();
   if (way == "q" || way == "q-name") {

@@ -17,8 +17,6 @@ void SDLCALL fill(void*, Uint8* stream, int len) {
 
 int main(int, char**) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO) != 0) return 1;
-  SDL_Window* w = SDL_CreateWindow("BARE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, 0);
-  if (!w) return 1;
   SDL_AudioSpec want, have;
   SDL_zero(want);
   want.freq = 48000;
@@ -28,6 +26,8 @@ int main(int, char**) {
   want.callback = fill;
   SDL_AudioDeviceID dev = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
   if (dev) SDL_PauseAudioDevice(dev, 0);
+  SDL_Window* w = SDL_CreateWindow("BARE", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 640, 480, 0);
+  if (!w) return 1;
   SDL_Surface* s = SDL_GetWindowSurface(w);
   if (s) SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, 0, 0, 170));
   SDL_UpdateWindowSurface(w);
