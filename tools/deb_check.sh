@@ -58,14 +58,18 @@ man_err=$(MANWIDTH=80 man --warnings -l /usr/share/man/man6/mibo.6.gz 2>&1 >"$wo
   fail "the manual does not render cleanly: $man_err"
 
 step "the installed program"
-[ "$(command -v mibo)" = /usr/games/mibo ] || fail "mibo on the PATH is '$(command -v mibo)', not /usr/games/mibo"
-mibo --version || fail "mibo --version"
+# A player's PATH, as Debian's /etc/profile sets it for every user but
+# root: the desktop entry's Exec=mibo is found in /usr/games.
+user_path=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games
+[ "$(PATH=$user_path command -v mibo)" = /usr/games/mibo ] ||
+  fail "mibo on a player's PATH is '$(PATH=$user_path command -v mibo)', not /usr/games/mibo"
+PATH=$user_path mibo --version || fail "mibo --version"
 # Without a display the program seeds its data folder, says so and waits
 # for a key.
 home="$work/home"
 mkdir "$home"
 status=0
-printf x | env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" mibo \
+printf x | env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME -u XDG_CONFIG_HOME HOME="$home" PATH="$user_path" mibo \
   >"$work/out" 2>&1 || status=$?
 echo "without a display: status $status"
 cmp "$home/.local/share/mibo/score.dat" /usr/share/mibo/score.dat &&
