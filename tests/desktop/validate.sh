@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
 # The desktop entry and the AppStream record as they are installed: the
 # build goes into a prefix of its own, and the files there go through the
-# freedesktop.org validators (packages desktop-file-utils, appstream); the
-# entry's Exec and Icon must name a program and icons the prefix holds. The
-# installed manual page must render without a warning (man-db), and the
-# installed program answer --help and --version with status 0, and a bad
+# freedesktop.org validators (packages desktop-file-utils, appstream), the
+# record with --pedantic and without a remark; the entry, record and icons
+# are named by the record's ID, and the entry's Exec and Icon must name a
+# program in games/ and icons the prefix holds. The installed manual page
+# must render without a warning (man-db) and its SYNOPSIS name every option
+# of --help, and the installed program answer --help and --version with status 0, and a bad
 # command line with what is wrong, the way to --help, and status 2.
 #
 #   validate.sh BUILD_DIR
