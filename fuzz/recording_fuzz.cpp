@@ -1,7 +1,9 @@
-// The recording reader on any bytes at all. Half the inputs are taken as
-// whole files, with their checksum put right so that the reader gets past
-// it; the other half as the entries of a file whose frame is whole, so that
-// the fuzzer works on the entries themselves rather than on deflate's data.
+// The recording reader on any bytes at all. The first byte says how the
+// rest is taken: as a whole file of the format before, its checksum put
+// right so that the reader gets past it; as the entries of a file of either
+// format whose frame is whole, so that the fuzzer works on the entries
+// themselves rather than on deflate's data (in blocks, cut where the bytes
+// say); or as a file just as it is.
 #include <zlib.h>
 
 #include <cstddef>
@@ -27,7 +29,22 @@ static void put_crc(std::vector<unsigned char>* o) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   std::vector<unsigned char> file;
-  if (data[0] & 1) {
+  if ((data[0] & 3) == 2) {
+    // Blocks of entries: each byte of the next pair gives a block's length.
+    file = recording_bytes::recording_head(RecordingHeader());
+    size_t at = 1;
+    uint64_t ms = 0;
+    while (at + 1 < size) {
+      size_t n = 1 + data[at];
+      ms += data[at + 1];
+      at += 2;
+      if (n > size - at) n = size - at;
+      if (!recording_bytes::recording_block(data + at, n, ms, &file)) return 0;
+      at += n;
+    }
+  } else if ((data[0] & 3) == 3) {
+    file.assign(data + 1, data + size);
+  } else if (data[0] & 1) {
     file.assign(data + 1, data + size);
     if (file.size() >= 4) {
       file.resize(file.size() - 4);

@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "platform/backend.h"
 #include "platform/dos.h"
@@ -200,23 +204,11 @@ TEST(Recording, UnchangedAnswersCostNothing) {
   EXPECT_TRUE(decodes(idle, &err)) << err;
 }
 
-TEST(Recording, DamagedFilesAreRefusedWithAReason) {
-  TempDir dir(TempDir::enter);
-  fresh_machine();
-  Answers recorded;
-  std::vector<unsigned char> good = record_session(&recorded);
-  std::string err;
-  ASSERT_TRUE(decodes(good, &err)) << err;
-  ASSERT_GT(good.size(), 1000u) << "the file should be long enough to be cut";
-
-  // Cut at every 1000th byte, and at each of the first bytes of the header.
-  for (size_t n = 0; n < good.size(); n += (n < 64 ? 1 : 1000)) {
-    std::vector<unsigned char> cut(good.begin(), good.begin() + (long)n);
-    EXPECT_FALSE(decodes(cut, &err)) << "cut at " << n;
-    EXPECT_FALSE(err.empty()) << "cut at " << n;
-  }
-  // Random bytes changed: one to four at a time, anywhere.
+// Changes one to four random bytes at a time, anywhere: every such file is
+// refused with a reason.
+void expect_changes_refused(const std::vector<unsigned char>& good, const char* what) {
   std::mt19937 rng(1995);
+  std::string err;
   for (int trial = 0; trial < 2000; trial++) {
     std::vector<unsigned char> bad = good;
     int changes = 1 + (int)(rng() % 4);
@@ -228,9 +220,178 @@ TEST(Recording, DamagedFilesAreRefusedWithAReason) {
       bad[at] = to;
     }
     if (!changed) continue;
-    EXPECT_FALSE(decodes(bad, &err)) << "trial " << trial;
+    EXPECT_FALSE(decodes(bad, &err)) << what << ", trial " << trial;
     EXPECT_FALSE(err.empty());
   }
+}
+
+// Replays a cut recording to its end, which ends the program.
+void replay_to_the_cut(const Recording& rec) {
+  fresh_machine();
+  replay_start(rec, "");
+  session(false);
+}
+
+TEST(Recording, ACutFileReplaysToItsLastWholeBlockAndSaysSo) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  Answers recorded;
+  std::vector<unsigned char> good = record_session(&recorded);
+  Recording whole;
+  std::string err;
+  ASSERT_TRUE(recording_decode(good.data(), good.size(), &whole, &err)) << err;
+  ASSERT_FALSE(whole.cut);
+
+  // Cut at every byte: within the header it is refused; after it, the
+  // entries kept are those of the whole blocks before the cut, a part of
+  // the session's from its start, and their time grows block by block.
+  size_t header_end = 0;
+  std::vector<size_t> block_ends;  // where a block ends: a cut there keeps it
+  size_t kept_before = 0;
+  int64_t ms_before = 0;
+  for (size_t n = 0; n < good.size(); n++) {
+    std::vector<unsigned char> cut(good.begin(), good.begin() + (long)n);
+    Recording rec;
+    if (!recording_decode(cut.data(), cut.size(), &rec, &err)) {
+      ASSERT_EQ(header_end, 0u) << "cut at " << n << " refused after its header: " << err;
+      EXPECT_NE(err.find(n < 8 ? "not a recording" : "cut short"), std::string::npos)
+          << "cut at " << n << ": " << err;
+      continue;
+    }
+    if (header_end == 0) header_end = n;
+    ASSERT_TRUE(rec.cut) << "cut at " << n;
+    ASSERT_LE(rec.body.size(), whole.body.size());
+    ASSERT_TRUE(std::equal(rec.body.begin(), rec.body.end(), whole.body.begin())) << n;
+    ASSERT_GE(rec.kept_ms, ms_before) << n;
+    if (rec.body.size() != kept_before) block_ends.push_back(n);
+    kept_before = rec.body.size();
+    ms_before = rec.kept_ms;
+    double said = -1;
+    char rest[64] = "";
+    std::string note = recording_cut_note(rec);
+    ASSERT_EQ(std::sscanf(note.c_str(), "ends after %lf s: %63[^\n]", &said, rest), 2) << note;
+    EXPECT_STREQ(rest, "the rest was not written");
+    EXPECT_NEAR(said, (double)rec.kept_ms / 1000.0, 0.051) << note;
+  }
+  // The session of some 25 s was written a block at least every second.
+  EXPECT_GE(block_ends.size(), 20u);
+  EXPECT_GT(header_end, 8u);
+  ASSERT_GE(ms_before, 20000);
+
+  // A cut file's replay gives the recorded answers up to its cut, then ends
+  // the program as a finished replay does, and says where it ends.
+  std::vector<unsigned char> half(good.begin(), good.begin() + (long)block_ends[10]);
+  Recording rec;
+  ASSERT_TRUE(recording_decode(half.data(), half.size(), &rec, &err)) << err;
+  EXPECT_EXIT(replay_to_the_cut(rec), ::testing::ExitedWithCode(0),
+              "^the recording ends after [0-9]+\\.[0-9] s: the rest was not written\n$");
+
+  // A block changed anywhere is refused by its checksums, named.
+  for (size_t k = 1; k < 4; k++) {
+    for (size_t at : {block_ends[k - 1] + 1, (block_ends[k - 1] + block_ends[k]) / 2,
+                      block_ends[k] - 2}) {
+      std::vector<unsigned char> bad = good;
+      bad[at] ^= 0x10;
+      EXPECT_FALSE(decodes(bad, &err)) << "changed at " << at;
+      EXPECT_NE(err.find("damaged: block " + std::to_string(k + 1)), std::string::npos)
+          << "changed at " << at << ": " << err;
+    }
+  }
+  expect_changes_refused(good, "blocks");
+}
+
+size_t file_size(const std::string& path) { return read_all(path).size(); }
+
+// The session's file from its start: a new file under the name at once,
+// blocks added as play goes (a second after a block's first entry) and
+// readable at any moment as a cut recording, whole when the recording
+// stops, and then the same as a copy made at that moment.
+TEST(Recording, AKeptFileIsWrittenAsTheSessionGoes) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  std::string err;
+  recording_start("headless");
+  EXPECT_FALSE(recording_keep(dir / "no-such-folder/game.rec", &err));
+  EXPECT_NE(err.find("no-such-folder/game.rec"), std::string::npos) << err;
+  ASSERT_TRUE(recording_keep(dir / "game.rec", &err)) << err;
+  size_t head = file_size(dir / "game.rec");
+  EXPECT_GT(head, 8u);
+  int16_t x, y, b;
+  Recording rec;
+  std::vector<size_t> sizes;
+  for (int second = 0; second < 5; second++) {
+    input_mouse_at(10 * second, 20);
+    dos::mouse_read(&x, &y, &b);
+    dos::delay(1100);
+    dos::mouse_read(&x, &y, &b);  // a call after the second: the block goes out
+    sizes.push_back(file_size(dir / "game.rec"));
+    ASSERT_TRUE(recording_load((dir / "game.rec").c_str(), &rec, &err)) << err;
+    EXPECT_TRUE(rec.cut);
+    EXPECT_GE(rec.kept_ms, 1100 * second) << second;
+  }
+  for (size_t i = 1; i < sizes.size(); i++) EXPECT_GT(sizes[i], sizes[i - 1]) << i;
+  std::vector<unsigned char> copy = recording_encode_now();
+  recording_stop();
+  std::string whole = read_all(dir / "game.rec");
+  EXPECT_EQ(whole, std::string(copy.begin(), copy.end()));
+  ASSERT_TRUE(recording_load((dir / "game.rec").c_str(), &rec, &err)) << err;
+  EXPECT_FALSE(rec.cut);
+}
+
+// The name is reached by a rename, as every save's: a link there is
+// followed (and stays a link), the mode of the file it replaces is kept,
+// and a file another copy of the game put under the name meanwhile is
+// replaced by this session as it ends.
+TEST(Recording, AKeptFileTakesItsNameAsASaveDoes) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  std::string err;
+  ASSERT_EQ(::system("echo old >target.rec && chmod 600 target.rec && "
+                     "ln -s target.rec last.rec && echo old >mine.rec"),
+            0);
+  recording_start("headless");
+  ASSERT_TRUE(recording_keep(dir / "last.rec", &err)) << err;
+  ASSERT_TRUE(recording_keep(dir / "mine.rec", &err)) << err;
+  struct stat st;
+  ASSERT_EQ(::lstat("last.rec", &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  ASSERT_EQ(::stat("target.rec", &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // Another copy's session takes the name mine.rec.
+  ASSERT_EQ(::system("echo theirs >mine.rec.new && mv mine.rec.new mine.rec"), 0);
+  int16_t x, y, b;
+  dos::mouse_read(&x, &y, &b);
+  recording_stop();
+  Recording rec;
+  EXPECT_TRUE(recording_load("target.rec", &rec, &err)) << err;
+  EXPECT_FALSE(rec.cut);
+  EXPECT_TRUE(recording_load("mine.rec", &rec, &err)) << err;
+  EXPECT_EQ(read_all("target.rec"), read_all("mine.rec"));
+  // Nothing left beside them.
+  EXPECT_EQ(::system("test $(ls -A | wc -l) -eq 3"), 0);
+}
+
+TEST(Recording, TheFormatBeforeIsReadWholeOrNotAtAll) {
+  TempDir dir(TempDir::enter);
+  fresh_machine();
+  Answers recorded;
+  std::vector<unsigned char> blocks = record_session(&recorded);
+  Recording rec;
+  std::string err;
+  ASSERT_TRUE(recording_decode(blocks.data(), blocks.size(), &rec, &err)) << err;
+  // The same entries in one piece, as the program before wrote them.
+  std::vector<unsigned char> good = wrap(rec.body, RECORDING_FORMAT_WHOLE);
+  Recording old;
+  ASSERT_TRUE(recording_decode(good.data(), good.size(), &old, &err)) << err;
+  EXPECT_EQ(old.header.format, RECORDING_FORMAT_WHOLE);
+  EXPECT_EQ(old.body, rec.body);
+  EXPECT_FALSE(old.cut);
+  for (size_t n = 0; n < good.size(); n++) {
+    std::vector<unsigned char> cut(good.begin(), good.begin() + (long)n);
+    EXPECT_FALSE(decodes(cut, &err)) << "cut at " << n;
+    EXPECT_FALSE(err.empty()) << "cut at " << n;
+  }
+  expect_changes_refused(good, "one piece");
 }
 
 TEST(Recording, TheReaderJudgesEveryEntry) {
@@ -272,10 +433,26 @@ TEST(Recording, TheReaderJudgesEveryEntry) {
     EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
   }
 
+  // The same entries in a block: a file whose blocks end before its end is
+  // a cut one, and read as such.
+  for (const Case& c : cases) {
+    std::string err;
+    Recording rec;
+    std::vector<unsigned char> file = recording_bytes::recording_pack(RecordingHeader(), c.body);
+    bool ok = recording_decode(file.data(), file.size(), &rec, &err);
+    if (std::strcmp(c.message, "it has no end") == 0 && !c.body.empty()) {
+      EXPECT_TRUE(ok && rec.cut) << c.what << ": " << err;
+      continue;
+    }
+    EXPECT_FALSE(ok) << c.what << " in a block";
+    EXPECT_NE(err.find(c.body.empty() ? "too large" : c.message), std::string::npos)
+        << c.what << " in a block: " << err;
+  }
+
   std::string err;
   EXPECT_TRUE(decodes(wrap(end), &err)) << err;
-  EXPECT_FALSE(decodes(wrap(end, 2), &err));
-  EXPECT_NE(err.find("format 2"), std::string::npos) << err;
+  EXPECT_FALSE(decodes(wrap(end, 3), &err));
+  EXPECT_NE(err.find("format 3"), std::string::npos) << err;
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
   EXPECT_FALSE(decodes(png, &err));
   EXPECT_EQ(err, "not a recording of this game");

@@ -148,8 +148,11 @@ int main(int argc, char** argv) {
   // Every game is recorded: the data folder keeps the last one, and the
   // ones that made the Top 10; --record keeps a copy where the player says.
   recording_start("window");
-  recording_keep_at_exit(dir + "/last.rec");
-  if (cl.record) recording_keep_at_exit(*cl.record);
+  if (cl.record && !recording_keep(*cl.record, &error)) {
+    warn(error);
+    return 2;
+  }
+  if (!recording_keep(dir + "/last.rec", &error)) warn(error);
   top_recordings_watch(dir);
   return mibo_main();
 }

@@ -53,6 +53,7 @@ int file_update(const char* name, size_t n, file_update_fn fn, void* ctx) {
   s.fn = fn;
   s.ctx = ctx;
   s.out.resize(n);
+  recording_note_update_begin(name);
   int r = b ? b->update_file(name, n, seen_fn, &s) : posix_update_file(name, n, seen_fn, &s);
   recording_note_update(name, r, s.called, s.present, s.current.data(), s.current.size(),
                         s.out.data(), n);

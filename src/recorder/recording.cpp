@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "recorder/recording_file.h"
@@ -34,16 +35,33 @@ namespace {
 // The running backend's clocks, as the services last handed them over.
 RecordingClock backend_clock;
 
+// A file the recording is written to as it goes, open at its end.
+struct Sink {
+  std::string path;
+  int fd = -1;
+  uint64_t length = 0;  // what has been written whole
+};
+
 struct Recorder {
   bool on = false;
+  bool ended = false;     // its end written (the program's end, or full)
   RecordingHeader header;
-  std::vector<unsigned char> body;
+  std::vector<unsigned char> body;  // the entries of the current block
+  uint64_t start_us = 0;
+  uint64_t block_us = 0;  // when the current block's first entry was made
+  uint64_t end_ms = 0;    // how far into the session the last block reaches
+  uint64_t written = 0;   // unpacked bytes of the blocks written
+  uint64_t entries = 0;   // entries made
   uint64_t calls = 0;
   uint64_t last_seq = 0;
   uint32_t hash = HASH_START;
   unsigned since_check = 0;
   int64_t prev[16][3] = {};
-  void (*watch)(const char*, const unsigned char*, size_t, bool) = nullptr;
+  std::vector<Sink> sinks;
+  // Where the blocks go when no file was asked for: a nameless temporary
+  // file, so that a copy of the recording can still be made.
+  Sink spool;
+  const RecordingFileWatch* watch = nullptr;
 };
 
 struct Replayer {
@@ -68,9 +86,117 @@ Replayer replayer;
 
 // ---- encoding one entry (the recorder) ----
 
+uint64_t now_us(void) { return backend_clock.now_us ? backend_clock.now_us() : 0; }
+
+bool write_all(int fd, const unsigned char* p, size_t n) {
+  while (n > 0) {
+    ssize_t w = ::write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= (size_t)w;
+  }
+  return true;
+}
+
+// Appends bytes to a file of the recording; one that fails is cut back to
+// its last whole block and written no more, and says so.
+void sink_append(Sink& s, const unsigned char* p, size_t n) {
+  if (s.fd < 0) return;
+  if (write_all(s.fd, p, n)) {
+    s.length += n;
+    return;
+  }
+  int e = errno;
+  std::fprintf(stderr, "mibo: cannot write the recording %s: %s; it ends after %.1f s\n",
+               s.path.empty() ? "(temporary file)" : s.path.c_str(), std::strerror(e),
+               (double)recorder.end_ms / 1000.0);
+  if (::ftruncate(s.fd, (off_t)s.length) != 0) {
+  }
+  ::close(s.fd);
+  s.fd = -1;
+}
+
+// The file copies are made from: the first one still written.
+Sink* source(void) {
+  if (recorder.spool.fd >= 0) return &recorder.spool;
+  for (Sink& s : recorder.sinks)
+    if (s.fd >= 0) return &s;
+  return nullptr;
+}
+
+// The current block, packed, to every file.
+void flush_block(void) {
+  if (recorder.body.empty()) return;
+  uint64_t now = now_us();
+  recorder.end_ms = now > recorder.start_us ? (now - recorder.start_us) / 1000 : 0;
+  if (recorder.sinks.empty() && recorder.spool.fd < 0 && recorder.written == 0) {
+    // Nothing asked for the recording: it is kept aside all the same.
+    if (std::FILE* f = std::tmpfile()) {
+      recorder.spool.fd = ::dup(fileno(f));
+      std::fclose(f);
+      std::vector<unsigned char> head = recording_head(recorder.header);
+      sink_append(recorder.spool, head.data(), head.size());
+    }
+  }
+  std::vector<unsigned char> block;
+  if (!recording_block(recorder.body.data(), recorder.body.size(), recorder.end_ms, &block)) {
+    // The entries after a lost block would not read: the files end with
+    // the blocks they have, as a killed program's do.
+    std::fprintf(stderr, "mibo: the recording could not be packed; it ends after %.1f s\n",
+                 (double)recorder.end_ms / 1000.0);
+    recorder.body.clear();
+    recorder.on = false;
+    recorder.ended = true;
+    return;
+  }
+  recorder.written += recorder.body.size();
+  recorder.body.clear();
+  if (recorder.body.capacity() > 2 * BLOCK_FLUSH_BYTES) std::vector<unsigned char>().swap(recorder.body);
+  sink_append(recorder.spool, block.data(), block.size());
+  for (Sink& s : recorder.sinks) sink_append(s, block.data(), block.size());
+}
+
 void begin_entry(uint8_t kind) {
+  if (recorder.body.empty()) recorder.block_us = now_us();
   put_varint(&recorder.body, (recorder.calls - recorder.last_seq) << 4 | kind);
   recorder.last_seq = recorder.calls;
+  recorder.entries++;
+}
+
+// The end entry, in a block of its own, after the blocks written.
+std::vector<unsigned char> end_block(void) {
+  std::vector<unsigned char> end;
+  put_varint(&end, (recorder.calls - recorder.last_seq) << 4 | ENTRY_END);
+  put_u32(&end, recorder.hash);
+  std::vector<unsigned char> block;
+  uint64_t now = now_us();
+  uint64_t ms = now > recorder.start_us ? (now - recorder.start_us) / 1000 : 0;
+  recording_block(end.data(), end.size(), ms < recorder.end_ms ? recorder.end_ms : ms, &block);
+  return block;
+}
+
+// Writes the end to every file: the recording is whole. Its files stay
+// open for the copies still to be made of it.
+void write_end(void) {
+  if (recorder.ended) return;
+  flush_block();
+  std::vector<unsigned char> block = end_block();
+  sink_append(recorder.spool, block.data(), block.size());
+  for (Sink& s : recorder.sinks) {
+    sink_append(s, block.data(), block.size());
+    if (s.fd >= 0 && ::fsync(s.fd) != 0) {
+    }
+  }
+  recorder.ended = true;
+}
+
+void close_sinks(void) {
+  for (Sink& s : recorder.sinks)
+    if (s.fd >= 0) ::close(s.fd);
+  recorder.sinks.clear();
+  if (recorder.spool.fd >= 0) ::close(recorder.spool.fd);
+  recorder.spool = Sink();
 }
 
 void end_service_entry(void) {
@@ -79,9 +205,20 @@ void end_service_entry(void) {
     begin_entry(ENTRY_CHECK);
     put_u32(&recorder.body, recorder.hash);
   }
+  if (recorder.body.size() >= BLOCK_FLUSH_BYTES) flush_block();
+  // A recording may hold no more than a reader takes: a full one ends
+  // here, as if the program had ended.
+  if (recorder.written + recorder.body.size() + MAX_FILE + 4096 > MAX_BODY ||
+      recorder.entries + 2 * CHECK_EVERY > MAX_ENTRIES) {
+    std::fprintf(stderr, "mibo: the recording is full: it ends after %.1f s\n",
+                 (double)recorder.end_ms / 1000.0);
+    write_end();
+    recorder.on = false;
+  }
 }
 
 uint64_t next_call(uint8_t kind) {
+  if (!recorder.body.empty() && now_us() - recorder.block_us >= BLOCK_FLUSH_US) flush_block();
   recorder.calls++;
   recorder.hash = mix(recorder.hash, kind);
   return recorder.calls;
@@ -105,6 +242,7 @@ void diverge_at(uint64_t call, const std::string& expected, const std::string& a
 void replay_ended(void) {
   replayer.on = false;
   replayer.ended = true;
+  if (replayer.rec.cut) std::fprintf(stderr, "the recording %s\n", recording_cut_note(replayer.rec).c_str());
   if (replayer.on_end) replayer.on_end();
   std::fflush(stdout);
   std::exit(0);
@@ -218,7 +356,7 @@ void recording_note_read(const char* name, int result, const unsigned char* buf,
   put_varint(&recorder.body, got);
   recorder.body.insert(recorder.body.end(), buf, buf + got);
   end_service_entry();
-  if (result == 0 && recorder.watch) recorder.watch(name, buf, got, false);
+  if (result == 0 && recorder.watch && recorder.watch->read) recorder.watch->read(name, buf, got);
 }
 
 void recording_note_update(const char* name, int result, bool called, bool present,
@@ -238,7 +376,14 @@ void recording_note_update(const char* name, int result, bool called, bool prese
     recorder.body.insert(recorder.body.end(), current, current + got);
   }
   end_service_entry();
-  if (result == 0 && called && recorder.watch) recorder.watch(name, out, n, true);
+  // Every save is in the files before the game goes on.
+  flush_block();
+  if (recorder.watch && recorder.watch->saved)
+    recorder.watch->saved(name, result == 0 && called, present ? current : nullptr, got, out, n);
+}
+
+void recording_note_update_begin(const char* name) {
+  if (recorder.on && recorder.watch && recorder.watch->saving) recorder.watch->saving(name);
 }
 
 void replay_take(Service s, int64_t* v) {
@@ -315,46 +460,145 @@ void replay_input_quit(void) {
 
 // ---- the file ----
 
+namespace {
+
+// Everything written of the recording so far, then (with_end) its end:
+// handed to out piece by piece.
+bool copy_now(bool (*out)(void*, const unsigned char*, size_t), void* ctx, bool with_end) {
+  if (recorder.on) flush_block();
+  Sink* src = source();
+  if (!src && recorder.written > 0) {
+    errno = EIO;  // every file of it failed: what it held is gone
+    return false;
+  }
+  if (!src) {
+    std::vector<unsigned char> head = recording_head(recorder.header);
+    if (!out(ctx, head.data(), head.size())) return false;
+  } else {
+    unsigned char buf[65536];
+    for (uint64_t at = 0; at < src->length;) {
+      size_t want = (size_t)(src->length - at < sizeof buf ? src->length - at : sizeof buf);
+      ssize_t got = ::pread(src->fd, buf, want, (off_t)at);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return false;
+      if (!out(ctx, buf, (size_t)got)) return false;
+      at += (uint64_t)got;
+    }
+  }
+  if (recorder.ended || !with_end) return true;
+  std::vector<unsigned char> end = end_block();
+  return !end.empty() && out(ctx, end.data(), end.size());
+}
+
+bool append_to_vector(void* v, const unsigned char* p, size_t n) {
+  auto* bytes = static_cast<std::vector<unsigned char>*>(v);
+  bytes->insert(bytes->end(), p, p + n);
+  return true;
+}
+
+bool append_to_fd(void* fd, const unsigned char* p, size_t n) {
+  return write_all(*static_cast<int*>(fd), p, n);
+}
+
+// Opens path afresh for the recording: the file so far is written to a
+// new file beside it, which then takes its name. Its descriptor, open at
+// its end, or -1 with *err.
+int open_stream(const std::string& path, uint64_t* length, std::string* err) {
+  std::string temp, real;
+  int fd = open_replacement(path, &temp, &real);
+  if (fd < 0) {
+    *err = "cannot write " + path + ": " + std::strerror(errno);
+    return -1;
+  }
+  *length = 0;
+  std::pair<int, uint64_t*> to{fd, length};
+  bool ok = copy_now(
+      [](void* c, const unsigned char* p, size_t n) {
+        auto* t = static_cast<std::pair<int, uint64_t*>*>(c);
+        *t->second += n;
+        return write_all(t->first, p, n);
+      },
+      &to, false);
+  int e = errno;
+  if (ok && ::rename(temp.c_str(), real.c_str()) != 0) ok = false, e = errno;
+  if (!ok) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    *err = "cannot write " + path + ": " + std::strerror(e);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
 std::vector<unsigned char> recording_encode_now(void) {
-  std::vector<unsigned char> body = recorder.body;
-  put_varint(&body, (recorder.calls - recorder.last_seq) << 4 | ENTRY_END);
-  put_u32(&body, recorder.hash);
-  return recording_pack(recorder.header, body);
+  std::vector<unsigned char> bytes;
+  if (!copy_now(append_to_vector, &bytes, true)) bytes.clear();
+  return bytes;
+}
+
+bool recording_copy_now(const std::string& path, std::string* err) {
+  std::string temp, real;
+  int fd = open_replacement(path, &temp, &real);
+  bool ok = fd >= 0 && copy_now(append_to_fd, &fd, true) && ::fsync(fd) == 0;
+  int e = errno;
+  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, e = errno;
+  if (ok && ::rename(temp.c_str(), real.c_str()) != 0) ok = false, e = errno;
+  if (!ok) {
+    if (fd >= 0) ::unlink(temp.c_str());
+    *err = "cannot write " + path + ": " + std::strerror(e);
+  }
+  return ok;
 }
 
 // ---- starting and stopping ----
 
+static void end_at_exit(void) { recording_stop(); }
+
 void recording_start(const char* backend) {
+  static bool registered = false;
+  if (!registered) std::atexit(end_at_exit);
+  registered = true;
+  recording_stop();
   recorder = Recorder();
   recorder.header.format = RECORDING_FORMAT;
   recorder.header.program = MIBO_VERSION;
   recorder.header.start_wall_ms = backend_clock.wall_ms ? backend_clock.wall_ms() : 0;
   recorder.header.backend = backend ? backend : "";
+  recorder.start_us = now_us();
   initial_answers(recorder.prev, recorder.header.start_wall_ms);
   recorder.on = true;
 }
 
-void recording_stop(void) { recorder.on = false; }
-
-static std::vector<std::string> exit_paths;
-
-static void keep_now(void) {
-  if (!recorder.on) return;
-  std::vector<unsigned char> bytes = recording_encode_now();
-  for (const std::string& p : exit_paths) {
+void recording_stop(void) {
+  if (recorder.on || !recorder.sinks.empty() || recorder.spool.fd >= 0) write_end();
+  recorder.on = false;
+  // A file whose name another copy of the game has taken since (its own
+  // last.rec, made as it started) gets this session anew: the name keeps
+  // the session that ended last.
+  for (Sink& s : recorder.sinks) {
+    struct stat named, ours;
+    if (s.fd < 0 || ::fstat(s.fd, &ours) != 0) continue;
+    if (::stat(s.path.c_str(), &named) == 0 && named.st_dev == ours.st_dev &&
+        named.st_ino == ours.st_ino)
+      continue;
     std::string err;
-    if (!recording_write(p.c_str(), bytes, &err)) std::fprintf(stderr, "%s\n", err.c_str());
+    if (!recording_copy_now(s.path, &err)) std::fprintf(stderr, "mibo: %s\n", err.c_str());
   }
+  close_sinks();
 }
 
-void recording_keep_at_exit(const std::string& path) {
-  if (exit_paths.empty()) std::atexit(keep_now);
-  exit_paths.push_back(path);
+bool recording_keep(const std::string& path, std::string* err) {
+  Sink s;
+  s.path = path;
+  s.fd = open_stream(path, &s.length, err);
+  if (s.fd < 0) return false;
+  recorder.sinks.push_back(s);
+  return true;
 }
 
-void recording_watch_files(void (*fn)(const char*, const unsigned char*, size_t, bool)) {
-  recorder.watch = fn;
-}
+void recording_watch_files(const RecordingFileWatch* watch) { recorder.watch = watch; }
 
 void replay_start(const Recording& rec, const std::string& save_folder) {
   replayer.rec = rec;
@@ -389,3 +633,4 @@ std::string replay_finish(void) {
   return "the replay diverged at call " + std::to_string(replayer.calls + 1) +
          ": the program ended, the recording goes on to call " + std::to_string(last.seq);
 }
+

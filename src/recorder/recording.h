@@ -46,6 +46,8 @@ int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* g
 void recording_note_update(const char* name, int result, bool called, bool present,
                            const unsigned char* current, size_t got, const unsigned char* out,
                            size_t n);
+// Before an update of a file while recording (the watcher's "saving").
+void recording_note_update_begin(const char* name);
 // An update while replaying: fn makes the new contents of what the recorded
 // update found; they go to the scratch folder (if any), never to the data
 // folder. Returns the recorded result.
@@ -63,20 +65,36 @@ void replay_input_quit(void);
 // The whole recording so far as a file (a session can be kept mid-way: its
 // replay ends where the copy was taken).
 std::vector<unsigned char> recording_encode_now(void);
+// The same, written to path whole or not at all (a new file renamed over
+// it). False with *err.
+bool recording_copy_now(const std::string& path, std::string* err);
+
 // ---- for the programs ----
 
 // Starts recording from now; backend names the backend in the header.
 void recording_start(const char* backend);
+// Ends the recording: its end written to every file it is kept in, which
+// are then closed. Runs by itself as the program ends (through exit() or a
+// return from main).
 void recording_stop(void);
-// Writes the recording, as it stands when the program ends (through exit()
-// or a return from main), to path; may be called for several files. A file
-// that cannot be written is said on stderr.
-void recording_keep_at_exit(const std::string& path);
-// Watches the data files while recording: fn gets each read (with its
-// bytes, result 0) and each successful save. Used to keep the recordings of
+// Keeps the recording in path from now on: a new file that takes the name
+// at once, written to as the session goes (a block at least every second
+// of play and at every save) and whole once the recording stops. May be
+// called for several files. False with *err when path cannot be written.
+bool recording_keep(const std::string& path, std::string* err);
+// Watches the data files while recording. Used to keep the recordings of
 // the sessions that made a Top-10 entry.
-void recording_watch_files(void (*fn)(const char* name, const unsigned char* data, size_t n,
-                                      bool saved));
+struct RecordingFileWatch {
+  // A read of name gave these bytes.
+  void (*read)(const char* name, const unsigned char* data, size_t n);
+  // An update of name is about to begin; saved follows it.
+  void (*saving)(const char* name);
+  // The update ended (ok: it wrote made); found is what it found in the
+  // file under the update's lock (nullptr: no file), the merge's input.
+  void (*saved)(const char* name, bool ok, const unsigned char* found, size_t found_n,
+                const unsigned char* made, size_t n);
+};
+void recording_watch_files(const RecordingFileWatch* watch);
 
 // Replays rec from now: every service answers from it. Where the saves of
 // the replayed game go: folder "" = nowhere.

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "recorder/recording_file.h"
@@ -81,22 +82,45 @@ struct Reader {
 
 }  // namespace
 
-std::vector<unsigned char> recording_bytes::recording_pack(const RecordingHeader& h,
-                                                           const std::vector<unsigned char>& body) {
+std::vector<unsigned char> recording_bytes::recording_head(const RecordingHeader& h) {
   std::vector<unsigned char> out(MAGIC, MAGIC + 8);
   put_varint(&out, RECORDING_FORMAT);
   put_text(&out, h.program);
   put_varint(&out, zigzag(h.start_wall_ms));
   put_text(&out, h.backend);
-  uLongf packed_n = compressBound((uLong)body.size());
-  std::vector<unsigned char> packed(packed_n);
-  if (compress2(packed.data(), &packed_n, body.data(), (uLong)body.size(), 9) != Z_OK)
-    return std::vector<unsigned char>();
-  put_varint(&out, body.size());
-  put_varint(&out, packed_n);
-  out.insert(out.end(), packed.begin(), packed.begin() + (long)packed_n);
   put_u32(&out, (uint32_t)crc32(0, out.data(), (uInt)out.size()));
   return out;
+}
+
+bool recording_bytes::recording_block(const unsigned char* entries, size_t n, uint64_t end_ms,
+                                      std::vector<unsigned char>* out) {
+  uLongf packed_n = compressBound((uLong)n);
+  std::vector<unsigned char> packed(packed_n);
+  if (compress2(packed.data(), &packed_n, entries, (uLong)n, 6) != Z_OK) return false;
+  size_t fields = out->size();
+  put_varint(out, n);
+  put_varint(out, packed_n);
+  put_varint(out, end_ms);
+  put_u32(out, (uint32_t)crc32(0, out->data() + fields, (uInt)(out->size() - fields)));
+  out->insert(out->end(), packed.begin(), packed.begin() + (long)packed_n);
+  put_u32(out, (uint32_t)crc32(0, packed.data(), (uInt)packed_n));
+  return true;
+}
+
+std::vector<unsigned char> recording_bytes::recording_pack(const RecordingHeader& h,
+                                                           const std::vector<unsigned char>& body,
+                                                           uint64_t end_ms) {
+  std::vector<unsigned char> out = recording_head(h);
+  if (!recording_block(body.data(), body.size(), end_ms, &out))
+    return std::vector<unsigned char>();
+  return out;
+}
+
+std::string recording_cut_note(const Recording& rec) {
+  char s[96];
+  std::snprintf(s, sizeof s, "ends after %.1f s: the rest was not written",
+                (double)rec.kept_ms / 1000.0);
+  return s;
 }
 
 // One entry from the cursor's place: true with *e, or false with r.why
@@ -132,8 +156,14 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
     e.mask = *m;
     if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
       return r.fail("a mouse entry is malformed");
-    for (int i = 0; i < 3; i++)
-      if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
+    // Each change is bounded before it is added: the answers stay within
+    // the screen's 16 bits and three buttons.
+    for (int i = 0; i < 3; i++) {
+      if (!(e.mask & (1 << i))) continue;
+      int64_t d = unzigzag(r.varint());
+      if (d < -65535 || d > 65535) return r.fail("a mouse answer is out of range");
+      p[i] += d;
+    }
     if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
       return r.fail("a mouse answer is out of range");
   } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
@@ -173,13 +203,15 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
 }
 
 RecordingEntries::RecordingEntries(const Recording& rec)
-    : p_(rec.body.data()), end_(rec.body.data() + rec.body.size()) {
+    : p_(rec.body.data()), end_(rec.body.data() + rec.body.size()), cut_(rec.cut) {
   initial_answers(st_.prev, rec.header.start_wall_ms);
 }
 
 bool RecordingEntries::next(RecordedEntry* e, const char** why) {
   if (why) *why = nullptr;
   if (st_.done || failed_) return false;
+  // A cut recording ends after the last entry of its last whole block.
+  if (cut_ && p_ == end_) return false;
   Reader r{p_, end_};
   bool ok = decode_entry(r, st_, e);
   p_ = r.p;
@@ -190,68 +222,177 @@ bool RecordingEntries::next(RecordedEntry* e, const char** why) {
   return ok;
 }
 
-bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err) {
+namespace {
+
+bool refuse(Recording* out, std::string* err, const std::string& why) {
+  *err = why;
   *out = Recording();
-  auto bad = [&](const std::string& why) {
-    *err = why;
-    *out = Recording();
-    return false;
-  };
-  if (n < 8 || std::memcmp(data, MAGIC, 8) != 0) return bad("not a recording of this game");
-  Reader r{data + 8, data + n};
-  uint64_t format = r.varint();
-  if (r.ok && format != RECORDING_FORMAT)
-    return bad("a recording of format " + std::to_string(format) + "; this program reads format " +
-               std::to_string(RECORDING_FORMAT));
+  return false;
+}
+
+bool start_in_range(int64_t ms) { return ms >= -((int64_t)1 << 45) && ms <= ((int64_t)1 << 45); }
+
+// Format 1: the header, then the whole body in one packed piece and the
+// checksum of everything before it.
+bool decode_whole(const unsigned char* data, size_t n, Reader& r, Recording* out,
+                  std::string* err) {
   RecordingHeader& h = out->header;
-  h.format = (unsigned)format;
   h.program = r.text();
   h.start_wall_ms = unzigzag(r.varint());
   h.backend = r.text();
   uint64_t raw_n = r.varint();
   uint64_t packed_n = r.varint();
-  if (!r.ok) return bad(std::string("damaged or cut short: ") + r.why);
-  if (packed_n + 4 != (uint64_t)(r.end - r.p))
-    return bad("damaged or cut short: its length is not the one it gives");
+  if (!r.ok) return refuse(out, err, std::string("damaged or cut short: ") + r.why);
+  if (packed_n > (uint64_t)(r.end - r.p) || packed_n + 4 != (uint64_t)(r.end - r.p))
+    return refuse(out, err, "damaged or cut short: its length is not the one it gives");
   const unsigned char* packed = r.p;
   uint32_t crc = (uint32_t)crc32(0, data, (uInt)(n - 4));
   Reader tail{data + n - 4, data + n};
-  if (tail.u32() != crc) return bad("damaged: its checksum does not match");
+  if (tail.u32() != crc) return refuse(out, err, "damaged: its checksum does not match");
   // Deflate packs at most about a thousand to one.
-  if (raw_n > MAX_BODY || raw_n > packed_n * 1100 + 64) return bad("damaged: its body is too large");
-  if (h.start_wall_ms < -((int64_t)1 << 45) || h.start_wall_ms > ((int64_t)1 << 45))
-    return bad("damaged: its start time is out of range");
+  if (raw_n > MAX_BODY || raw_n > packed_n * 1100 + 64)
+    return refuse(out, err, "damaged: its body is too large");
+  if (!start_in_range(h.start_wall_ms))
+    return refuse(out, err, "damaged: its start time is out of range");
   std::vector<unsigned char> raw((size_t)raw_n + 1);
   uLongf got = (uLongf)raw_n;
   if (uncompress(raw.data(), &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
-    return bad("damaged: its body cannot be unpacked");
+    return refuse(out, err, "damaged: its body cannot be unpacked");
   raw.resize((size_t)raw_n);
   out->body.swap(raw);
+  return true;
+}
+
+// Format 2: the header and its checksum, then blocks to the end of the
+// file. Each block is its lengths, how far into the session it reaches and
+// their checksum, then its packed entries and theirs. A file that stops
+// part way through a block (its writer was killed) keeps the blocks before.
+bool decode_blocks(const unsigned char* data, Reader& r, Recording* out, std::string* err) {
+  RecordingHeader& h = out->header;
+  h.program = r.text();
+  h.start_wall_ms = unzigzag(r.varint());
+  h.backend = r.text();
+  size_t head_n = (size_t)(r.p - data);
+  uint32_t head_crc = r.u32();
+  if (!r.ok) return refuse(out, err, std::string("damaged or cut short: ") + r.why);
+  if (head_crc != (uint32_t)crc32(0, data, (uInt)head_n))
+    return refuse(out, err, "damaged: its header's checksum does not match");
+  if (!start_in_range(h.start_wall_ms))
+    return refuse(out, err, "damaged: its start time is out of range");
+  std::vector<unsigned char>& body = out->body;
+  uint64_t kept_ms = 0;
+  for (unsigned block = 1;; block++) {
+    std::string at = "damaged: block " + std::to_string(block);
+    if (r.p == r.end) {
+      out->cut = true;
+      break;
+    }
+    Reader f{r.p, r.end};
+    uint64_t raw_n = f.varint();
+    uint64_t packed_n = f.varint();
+    uint64_t end_ms = f.varint();
+    size_t fields_n = (size_t)(f.p - r.p);
+    uint32_t fields_crc = f.u32();
+    if (!f.ok) {
+      out->cut = true;
+      break;
+    }
+    if (fields_crc != (uint32_t)crc32(0, r.p, (uInt)fields_n))
+      return refuse(out, err, at + "'s lengths do not match their checksum");
+    if (raw_n == 0 || raw_n > MAX_BLOCK || packed_n > MAX_FILE_BYTES ||
+        raw_n > packed_n * 1100 + 64 || raw_n > MAX_BODY - body.size())
+      return refuse(out, err, at + " is too large");
+    if (end_ms < kept_ms || end_ms > ((uint64_t)1 << 45))
+      return refuse(out, err, at + " is out of time");
+    const unsigned char* packed;
+    if (!f.bytes((size_t)packed_n, &packed)) {
+      out->cut = true;
+      break;
+    }
+    uint32_t crc = f.u32();
+    if (!f.ok) {
+      out->cut = true;
+      break;
+    }
+    if (crc != (uint32_t)crc32(0, packed, (uInt)packed_n))
+      return refuse(out, err, at + "'s checksum does not match");
+    size_t was = body.size();
+    body.resize(was + (size_t)raw_n + 1);
+    uLongf got = (uLongf)raw_n;
+    if (uncompress(body.data() + was, &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
+      return refuse(out, err, at + " cannot be unpacked");
+    body.resize(was + (size_t)raw_n);
+    kept_ms = end_ms;
+    r.p = f.p;
+  }
+  out->kept_ms = (int64_t)kept_ms;
+  return true;
+}
+
+}  // namespace
+
+bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err) {
+  *out = Recording();
+  if (n < 8 || std::memcmp(data, MAGIC, 8) != 0)
+    return refuse(out, err, "not a recording of this game");
+  Reader r{data + 8, data + n};
+  uint64_t format = r.varint();
+  if (!r.ok) return refuse(out, err, std::string("damaged or cut short: ") + r.why);
+  if (format != RECORDING_FORMAT && format != RECORDING_FORMAT_WHOLE)
+    return refuse(out, err,
+                  "a recording of format " + std::to_string(format) +
+                      "; this program reads formats " + std::to_string(RECORDING_FORMAT_WHOLE) +
+                      " and " + std::to_string(RECORDING_FORMAT));
+  out->header.format = (unsigned)format;
+  if (format == RECORDING_FORMAT_WHOLE ? !decode_whole(data, n, r, out, err)
+                                       : !decode_blocks(data, r, out, err))
+    return false;
   // Every entry read through once, so that a replay meets no damage.
   RecordingEntries it(*out);
   RecordedEntry e;
   const char* why = nullptr;
+  uint64_t count = 0;
+  bool ended = false;
   while (it.next(&e, &why)) {
+    if (++count > MAX_ENTRIES)
+      return refuse(out, err, "damaged: it has more entries than a recording may have");
+    ended = e.kind == ENTRY_END;
   }
-  if (why) return bad(std::string("damaged: ") + why);
+  if (why) return refuse(out, err, std::string("damaged: ") + why);
+  // The end written, the file ends there: no block follows it.
+  if (ended) out->cut = false;
   return true;
 }
 
 bool recording_load(const char* path, Recording* out, std::string* err) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
+  *out = Recording();
+  // O_NONBLOCK: a pipe of that name must not keep the program waiting.
+  int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
     return false;
   }
+  // The signature first: a file that is not a recording is not read on.
   std::vector<unsigned char> bytes;
   unsigned char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
+  bool read_failed = false;
+  for (;;) {
+    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      read_failed = errno != EAGAIN;
+      break;
+    }
+    if (got == 0) break;
     bytes.insert(bytes.end(), buf, buf + got);
-    if (bytes.size() > MAX_BODY) break;
+    if (bytes.size() >= 8 && std::memcmp(bytes.data(), MAGIC, 8) != 0) break;
+    if (bytes.size() > MAX_FILE_BYTES) {
+      ::close(fd);
+      *err = std::string(path) + ": damaged: it is larger than a recording may be";
+      return false;
+    }
   }
-  bool read_failed = std::ferror(f) != 0;
-  std::fclose(f);
+  ::close(fd);
   if (read_failed) {
     *err = std::string("cannot read ") + path;
     return false;
@@ -263,11 +404,74 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
   return true;
 }
 
+namespace {
+
+void random_name(char suffix[7]) {
+  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char r[6] = {};
+  if (getentropy(r, sizeof r) != 0) {
+    static uint64_t counter = 0;
+    uint64_t x = ((uint64_t)getpid() << 20) ^ (uint64_t)(uintptr_t)&counter ^ ++counter;
+    for (unsigned char& c : r) {
+      x = x * 6364136223846793005u + 1442695040888963407u;
+      c = (unsigned char)(x >> 56);
+    }
+  }
+  for (int k = 0; k < 6; k++) suffix[k] = chars[r[k] % 62];
+  suffix[6] = 0;
+}
+
+// Where path leads: itself, or the file its links lead to (a link to
+// nowhere leads to the name it gives).
+std::string follow(const std::string& path) {
+  std::string p = path;
+  for (int depth = 0; depth < 40; depth++) {
+    char target[4096];
+    ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
+    if (n < 0) return p;
+    target[n] = 0;
+    if (target[0] == '/') {
+      p = target;
+    } else {
+      size_t slash = p.rfind('/');
+      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
+    }
+  }
+  return p;
+}
+
+}  // namespace
+
+int recording_bytes::open_replacement(const std::string& path, std::string* temp,
+                                      std::string* final_path) {
+  *final_path = follow(path);
+  size_t slash = final_path->rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : final_path->substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? *final_path : final_path->substr(slash + 1);
+  struct stat st;
+  mode_t mode = 0666;
+  bool keep_mode = ::stat(final_path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  for (int attempt = 0; attempt < 100; attempt++) {
+    char suffix[7];
+    random_name(suffix);
+    *temp = dir + "." + base + ".tmp-" + suffix;
+    int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EEXIST || errno == EINTR)) continue;
+    if (fd >= 0 && keep_mode) {
+      // The owner's group where it may; the mode in any case.
+      if (::fchown(fd, (uid_t)-1, st.st_gid) != 0) {
+      }
+      ::fchmod(fd, st.st_mode & 0777);
+    }
+    return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
 bool recording_bytes::recording_write_replacing(const std::string& path, const unsigned char* data, size_t n) {
-  std::string temp = path + ".tmp-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
+  std::string temp, real;
+  int fd = open_replacement(path, &temp, &real);
   if (fd < 0) return false;
   bool ok = true;
   while (ok && n > 0) {
@@ -279,24 +483,13 @@ bool recording_bytes::recording_write_replacing(const std::string& path, const u
       n -= (size_t)w;
     }
   }
+  if (ok && ::fsync(fd) != 0) ok = false;
   if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
+  if (ok && ::rename(temp.c_str(), real.c_str()) != 0) ok = false;
   if (!ok) {
     int e = errno;
-    ::unlink(name.data());
+    ::unlink(temp.c_str());
     errno = e;
   }
   return ok;
-}
-
-bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err) {
-  if (bytes.empty()) {
-    *err = "the recording could not be packed";
-    return false;
-  }
-  if (!recording_write_replacing(path, bytes.data(), bytes.size())) {
-    *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
-    return false;
-  }
-  return true;
 }

@@ -51,7 +51,15 @@ const uint8_t ENTRY_END = 15;
 struct Recording {
   RecordingHeader header;
   std::vector<unsigned char> body;  // the entries, unpacked (and checked by decode)
+  // A file whose writer was stopped (killed, a power cut) before it wrote
+  // its end: the entries of its whole blocks, which reach kept_ms of play.
+  bool cut = false;
+  int64_t kept_ms = 0;
 };
+
+// What is said of a cut recording: "ends after 73.0 s: the rest was not
+// written".
+std::string recording_cut_note(const Recording& rec);
 
 // The entries of a recording, one by one, in order: the last is ENTRY_END.
 class RecordingEntries {
@@ -71,16 +79,19 @@ class RecordingEntries {
   const unsigned char* p_;
   const unsigned char* end_;
   State st_;
+  bool cut_ = false;
   bool failed_ = false;
 };
 
-const unsigned RECORDING_FORMAT = 1;
+// The format written: the entries in blocks, each packed and checked on its
+// own. Format 1, the entries packed whole, is still read.
+const unsigned RECORDING_FORMAT = 2;
+const unsigned RECORDING_FORMAT_WHOLE = 1;
 
 // Reads a file's bytes. False with *err saying what is wrong: a foreign
 // file, another format, a damaged or cut file.
 bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err);
 bool recording_load(const char* path, Recording* out, std::string* err);
-bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err);
 
 // ---- for the recorder and the reader only ----
 
@@ -90,10 +101,21 @@ inline const unsigned char MAGIC[8] = {'M', 'I', 'B', 'O', 'R', 'E', 'C', 0x1A};
 const unsigned CHECK_EVERY = 64;
 const size_t MAX_TEXT = 255;          // names, version and backend strings
 const size_t MAX_FILE = 1 << 20;      // bytes of one file read
-// The unpacked entries: weeks of an idle game (some 0.7 MB an hour), yet a
-// file cannot make the reader take more than this. The entries are read
-// one by one as the replay goes, never all held.
-const uint64_t MAX_BODY = 256u << 20;
+// The unpacked entries of a whole recording, and how many: some 20 hours
+// of an idle game (whose time of day's hundredths make 360,000 entries an
+// hour, 0.75 MB), yet a file cannot make the reader take more than this.
+// Every entry takes at least a byte: the count is bounded by the body.
+const uint64_t MAX_BODY = 16u << 20;
+const uint64_t MAX_ENTRIES = 16u << 20;
+// The unpacked entries of one block: at least one file's bytes.
+const uint64_t MAX_BLOCK = 2u << 20;
+// The most of a file the reader reads: the body packed, with every
+// block's own lengths and checksums.
+const uint64_t MAX_FILE_BYTES = 32u << 20;
+// The recorder's block: written when it holds this much, or a second of
+// play after its first entry, at every save and at the end.
+const size_t BLOCK_FLUSH_BYTES = 64u << 10;
+const uint64_t BLOCK_FLUSH_US = 1000000;
 
 inline uint32_t mix(uint32_t h, uint8_t kind) { return (h ^ kind) * 16777619u; }
 const uint32_t HASH_START = 2166136261u;
@@ -149,10 +171,26 @@ inline void initial_answers(int64_t prev[16][3], int64_t start_ms) {
     if (is_clock(k)) prev[k][0] = floor_div(start_ms, unit_ms(k));
 }
 
-// The whole file around a body of entries (which ends with its END).
-// Empty when zlib cannot pack it.
+// The start of a file: its signature, format and header, and the
+// header's checksum.
+std::vector<unsigned char> recording_head(const RecordingHeader& h);
+// One block of whole entries, packed and checked, appended to *out; end_ms
+// is how far into the session its last entry lies. False when zlib cannot
+// pack it.
+bool recording_block(const unsigned char* entries, size_t n, uint64_t end_ms,
+                     std::vector<unsigned char>* out);
+// The whole file around a body of entries (which ends with its END), in one
+// block. Empty when zlib cannot pack it.
 std::vector<unsigned char> recording_pack(const RecordingHeader& h,
-                                          const std::vector<unsigned char>& body);
+                                          const std::vector<unsigned char>& body,
+                                          uint64_t end_ms = 0);
+
+// A new file for path, to be renamed over it once it holds something
+// whole: made beside the file path leads to (a link at path is followed,
+// so that the link stays), with O_EXCL|O_NOFOLLOW under a name no one can
+// have planted, and the mode of the file it replaces. -1 with errno set;
+// *temp and *final_path the names for the rename.
+int open_replacement(const std::string& path, std::string* temp, std::string* final_path);
 
 // Writes the file whole or not at all: into a new file beside it, made
 // with O_EXCL under a name no one can have planted, then renamed over it.

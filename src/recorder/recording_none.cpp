@@ -18,6 +18,7 @@ int replay_take_update(const char*, size_t, void (*)(void*, const unsigned char*
                        void*) {
   return 1;
 }
+void recording_note_update_begin(const char*) {}
 void replay_input_key(uint16_t) {}
 void replay_input_quit(void) {}
 void recording_use_clock(const RecordingClock&) {}

@@ -3,7 +3,9 @@
 # --replay: the replay's shots, dumps and sound log are those of the
 # recorded run, byte for byte, twice over; the replay leaves the data
 # folder's score.dat alone and writes its save to the scratch folder only;
-# a cut, changed or foreign file is refused with a reason and status 2.
+# a changed or foreign file is refused with a reason and status 2; a file
+# cut short (its writer killed) replays to its last whole block and says
+# how far that is.
 #
 #   run.sh MIBO_SCRIPT SCENARIO_DIR OUT_DIR
 set -u
@@ -107,9 +109,25 @@ refused() {  # FILE WHAT
   case $msg in *"$1"*damaged* | *"$1"*"not a recording"*) ;; *) fail "$2: said '$msg'" ;; esac
 }
 size=$(wc -c <"$rec")
-for ((n = 0; n < size; n += 1000)); do
+for n in 0 7 8 20; do
   head -c "$n" "$rec" >"$out/cut.rec"
-  refused "$out/cut.rec" "cut at byte $n"
+  refused "$out/cut.rec" "cut at byte $n, in its header"
+done
+# Cut anywhere after its header: the replay goes as far as the blocks
+# before the cut, ends with status 0 and says where; the later the cut, the
+# further it goes.
+kept_before=0
+for ((n = 64; n < size; n += size / 16)); do
+  head -c "$n" "$rec" >"$out/cut.rec"
+  msg=$(cd "$out" && "$runner" --replay "$out/cut.rec" 2>&1 >/dev/null)
+  status=$?
+  kept=$(printf '%s\n' "$msg" | sed -n 's/^the recording ends after \([0-9.]*\) s: the rest was not written$/\1/p')
+  if [ "$status" != 0 ] || [ -z "$kept" ]; then
+    fail "cut at byte $n: status $status, said '$msg'"
+  elif ! awk -v a="$kept_before" -v b="$kept" 'BEGIN { exit !(b >= a && b < 3600) }'; then
+    fail "cut at byte $n: ends after $kept s, a cut before it after $kept_before s"
+  fi
+  kept_before=${kept:-$kept_before}
 done
 for seed in $(seq 1 40); do
   python3 - "$rec" "$out/changed.rec" "$seed" <<'PY'

@@ -171,11 +171,14 @@ int main(int argc, char** argv) {
   }
 
   if (!end_shot.empty() || !end_dump.empty()) std::atexit(write_end_outputs);
-  // The recording is written however the run ends: the script running out
-  // ends it through exit().
+  // The recording is written as the run goes, and ended however the run
+  // ends: the script running out ends it through exit().
   if (!record_path.empty()) {
     recording_start("headless");
-    recording_keep_at_exit(record_path);
+    if (!recording_keep(record_path, &err)) {
+      std::fprintf(stderr, "mibo-script: %s\n", err.c_str());
+      return 2;
+    }
   }
   int status = mibo_main();
   if (!replay_path.empty()) {

@@ -54,5 +54,6 @@ int script_replay_list(const std::string& path) {
       std::printf(" %lld", (long long)e.v[0]);
     std::printf("\n");
   }
+  if (rec.cut) std::printf("%s\n", recording_cut_note(rec).c_str());
   return std::fflush(stdout) == 0 ? 0 : 3;
 }
