@@ -58,9 +58,12 @@ mergeInto(LibraryManager.library, {
     pads: {},        // by index: {buttons: [...], axes: [...]} as last seen
     padTimer: 0,
 
+    padLook: 0,
+
     pollPads: function() {
       var list = navigator.getGamepads ? navigator.getGamepads() : [];
-      var now = Math.floor(performance.now());
+      MIBO.padLook = performance.now();
+      var now = Math.floor(MIBO.padLook);
       var seen = {};
       for (var n = 0; n < (list ? list.length : 0); n++) {
         var g = list[n];
@@ -294,6 +297,10 @@ mergeInto(LibraryManager.library, {
 
   mibo_js_event__deps: ['$MIBO'],
   mibo_js_event: function(v, text, cap) {
+    // A gamepad is only ever looked at: between the timer's looks the game
+    // looks too as it polls, so that a quick press is not missed while the
+    // game keeps the page busy.
+    if (MIBO.padTimer && performance.now() - MIBO.padLook >= 8) MIBO.pollPads();
     var ev = MIBO.queue.shift();
     if (!ev) return 0;
     for (var i = 0; i < 4; i++) HEAP32[(v >> 2) + i] = ev[i + 1];

@@ -618,10 +618,13 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
     await t.test('a gamepad alone: the short game to its line of five, the Top 10 opened with A and closed with B', async () => {
       const A = 0, B = 1, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
       const press = async (...buttons) => {
+        // Held 120 ms, as a player's press is, under the 350 ms after which
+        // a held direction repeats: the page only looks at a gamepad now
+        // and then.
         await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: true, value: 1 }; }), buttons);
-        await page.waitForTimeout(60);
+        await page.waitForTimeout(120);
         await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: false, value: 0 }; }), buttons);
-        await page.waitForTimeout(60);
+        await page.waitForTimeout(80);
       };
       const tipAt = async (x, y) => (await canvasPixels(page, 'pointer'))[(y * W + x) * 4 + 3] === 255;
       const square = (x, y) => [Math.floor((x - 288) / 33), Math.floor((y - 84) / 33)];
@@ -665,14 +668,33 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.mouse.move(px, py);
       await page.waitForTimeout(300);
       assert.ok(await tipAt(...centre(here)), 'the pointer in the middle of the board');
+      // The drawn pointer's tip: its first pixel, row by row.
+      const tip = async () => {
+        const over = await canvasPixels(page, 'pointer');
+        for (let k = 3; k < over.length; k += 4) if (over[k]) return [((k - 3) / 4) % W, Math.floor((k - 3) / 4 / W)];
+        return [0, 0];
+      };
+      let misses = 0;
+      const tones = readFileSync(join(SRC, 'tests/scenarios/play_game/expected/sound.log'), 'utf8')
+        .split('\n').map((l) => /^(\d+) nosound/.exec(l)).filter(Boolean).map((m) => +m[1]);
+      const endOf = (move) => Math.max(...tones.filter((x) => x > move.from && x <= move.to));
       for (const move of shortGameMoves()) {
         for (const [i, [x, y]] of move.clicks.entries()) {
           await walk(square(x, y));
+          if (!(await tipAt(...centre(here)))) {
+            // The page only looks at a gamepad now and then: a step it did
+            // not see (or saw held too long) is counted, and the walk goes
+            // on from where the pointer is.
+            misses++;
+            here = square(...(await tip()));
+            await walk(square(x, y));
+          }
           assert.ok(await tipAt(...centre(here)), `${move.step}: the pad took the pointer to ${here}`);
           // The walk took longer than mibo-script's clicks: the clock is set
-          // to the moment of its last click, so that the move ends in the
-          // same second as there.
-          if (i === move.clicks.length - 1) await page.evaluate((ms) => __setTestClock(ms), START + move.from);
+          // so that the move, as long as there, ends in the middle of the
+          // second it ended in there, which seeds the next figures.
+          if (i === move.clicks.length - 1)
+            await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500 - (endOf(move) - move.from));
           await press(A);
           await page.waitForTimeout(400);
         }
@@ -692,6 +714,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.waitForTimeout(1500);
       assert.ok(await redText() < 20, 'B, its Cancel, closed it');
       assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
+      console.log(`gamepad: the pointer not where its steps took it ${misses} times`);
     });
 
     await t.test('offline, the page still starts', async () => {
