@@ -5,7 +5,7 @@
 // once the polls find nothing to do, blocks in it until something can
 // change: an event (a quit signal comes as one, see sdl_signal_wake.h),
 // the next second of the clock (all the game's idle loops wait for), or a
-// frame owed. The sound card is open only while tones come (sdl_speaker.h).
+// frame owed. The sound card is open only while a tone plays (sdl_speaker.h).
 // So an idle game costs next to no processor time.
 #include "platform/sdl_backend.h"
 
@@ -44,6 +44,8 @@ const uint64_t PAST_SECOND_US = 1000;
 // A wait does not present in its last stretch: a present there would make
 // the wait late.
 const uint64_t PRESENT_MARGIN_US = 3000;
+// A wait's last microseconds are spun rather than slept.
+const uint64_t SPIN_US = 200;
 
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -73,7 +75,7 @@ struct Window : Backend {
   // Quit signals end the event wait.
   SdlSignalWake signal_wake;
   // The speaker, through the sound card once the first picture is up.
-  SdlSpeaker speaker_out;
+  SdlSpeaker speaker_out{started};
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -97,7 +99,8 @@ struct Window : Backend {
 
   int console_getch() override { return posix_console_key(); }
 
-  void speaker(int hz) override { speaker_out.tone(hz); }
+  // Each change stamped with the clock the game's waits run on.
+  void speaker(int hz) override { speaker_out.tone(hz, now_us()); }
 
   bool open_screen(const char** err) override {
     if (window) return true;
@@ -526,8 +529,14 @@ struct Window : Backend {
         until = last_present_us + FRAME_US;
       if (until <= now) continue;
       if (until - now < 1000) {
-        // The event wait counts whole milliseconds: the last one is slept.
-        std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        // The event wait counts whole milliseconds: the last one is slept,
+        // and its last stretch spun, since a sleep ends late by the
+        // system's timer slack (the speaker's tones are as long as these
+        // waits).
+        if (until - now > SPIN_US)
+          std::this_thread::sleep_for(std::chrono::microseconds(until - now - SPIN_US));
+        else
+          std::this_thread::yield();
         continue;
       }
       // Wake a millisecond early; the rest is slept above.
