@@ -536,7 +536,10 @@ struct Window : Backend {
         if (until - now > SPIN_US)
           std::this_thread::sleep_for(std::chrono::microseconds(until - now - SPIN_US));
         else
-          std::this_thread::yield();
+          // Not a yield: on a busy machine that gives the processor away
+          // for a whole time slice.
+          while (now_us() < until) {
+          }
         continue;
       }
       // Wake a millisecond early; the rest is slept above.

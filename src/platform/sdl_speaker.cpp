@@ -46,6 +46,9 @@ bool no_sound_card() {
 
 }  // namespace
 
+SdlSpeaker::SdlSpeaker(std::chrono::steady_clock::time_point epoch)
+    : epoch_(epoch), trace_(std::getenv("MIBO_SPEAKER_TRACE") != nullptr) {}
+
 SdlSpeaker::~SdlSpeaker() {
   // A program that ends without closegraph: the device is closed and the
   // thread joined here, before the speaker they use is gone.
@@ -224,6 +227,7 @@ void SdlSpeaker::tone(int hz, uint64_t at_us) {
     std::lock_guard<std::mutex> lock(m_);
     if (hz == last_hz_) return;
     last_hz_ = hz;
+    if (trace_) std::fprintf(stderr, "speaker %d at %llu us\n", hz, (unsigned long long)at_us);
     while (changes_.size() >= MAX_CHANGES) changes_.pop_front();
     changes_.push_back(Change{at_us, hz});
     if (hz > 0 && !wanted_ && started_) {
@@ -232,9 +236,4 @@ void SdlSpeaker::tone(int hz, uint64_t at_us) {
     }
   }
   if (wake) cv_.notify_one();
-}
-
-bool SdlSpeaker::device_open() {
-  std::lock_guard<std::mutex> lock(m_);
-  return device_ != 0;
 }

@@ -28,7 +28,9 @@ class SdlSpeaker {
  public:
   // `epoch` is the moment the game's clock counts from: tone() times are
   // microseconds since then.
-  explicit SdlSpeaker(std::chrono::steady_clock::time_point epoch) : epoch_(epoch) {}
+  // With MIBO_SPEAKER_TRACE set in the environment, each change is written
+  // on stderr with its time, "speaker HZ at US us" (for the benchmark).
+  explicit SdlSpeaker(std::chrono::steady_clock::time_point epoch);
   ~SdlSpeaker();
   SdlSpeaker(const SdlSpeaker&) = delete;
   SdlSpeaker& operator=(const SdlSpeaker&) = delete;
@@ -40,9 +42,6 @@ class SdlSpeaker {
   void stop();
   // hz > 0 starts a tone, 0 stops it, at the game's time at_us.
   void tone(int hz, uint64_t at_us);
-
-  // For the tests: whether a device is open now.
-  bool device_open();
 
  private:
   struct Change {
@@ -56,6 +55,7 @@ class SdlSpeaker {
   uint64_t now_us() const;
 
   const std::chrono::steady_clock::time_point epoch_;
+  const bool trace_;
   std::mutex m_;
   std::condition_variable cv_;
   std::thread thread_;

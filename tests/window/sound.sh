@@ -35,6 +35,12 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-sound.XXXXXX")
 reader_pid=
 stop_test() {
   [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
+  # The game first, while its display is still there to end on.
+  if [ -n "$mibo_pid" ]; then
+    kill "$mibo_pid" 2>/dev/null
+    await_end 50
+    [ -n "$status" ] || kill -9 "$mibo_pid" 2>/dev/null
+  fi
   stop_all
 }
 trap stop_test EXIT
@@ -149,8 +155,9 @@ esac
 audio_thread() { grep -qs '^SDLAudio' /proc/"$mibo_pid"/task/*/comm; }
 await 15 eval '! audio_thread' || fail "an audio device stayed open between the blink's ticks"
 
+# The program ends at once on SIGTERM, its device closed without waiting.
 kill "$mibo_pid" 2>/dev/null
-wait "$mibo_pid" 2>/dev/null
-mibo_pid=
+await_end 50
+[ -n "$status" ] || fail "the program did not end within 5 s of SIGTERM"
 [ "$failures" -eq 0 ] || exit 1
 echo "window sound test passed"
