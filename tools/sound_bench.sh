@@ -127,6 +127,8 @@ paste -d' ' "$work/tones.txt" "$work/waited.txt" | awk '
     if (werr > wworst[key]) wworst[key] = werr
     if (err > all) all = err
     if (werr > wall) wall = werr
+    if (err > 0.1) over++
+    total++
   }
   END {
     printf "  %-20s %6s %10s %14s %18s\n", "tone", "count", "length", "worst error", "against the wait"
@@ -134,7 +136,8 @@ paste -d' ' "$work/tones.txt" "$work/waited.txt" | awk '
       key = order[i]
       printf "  %-20s %6d %7g ms %11.3f ms %15.3f ms\n", name[key], n[key], len[key], worst[key], wworst[key]
     }
-    printf "  worst over all tones: %.3f ms against the length (goal: 0.1 ms), %.3f ms against the wait (a sample: 0.021 ms)\n", all, wall
+    printf "  worst over all tones: %.3f ms against the length (goal: 0.1 ms; %d of %d tones more than 0.1 ms off),\n", all, over, total
+    printf "  %.3f ms against the wait (a sample: 0.021 ms)\n", wall
   }'
 kill "$reader_pid" 2>/dev/null
 reader_pid=

@@ -10,7 +10,9 @@
 #   tests/window/sound.sh MIBO_BINARY OUTDIR
 #
 # The disk driver writes each opening of the device to its file afresh: the
-# file is a pipe whose reader (tools/tone_capture.py) keeps them all. Needs
+# file is a pipe whose reader (tools/tone_capture.py) keeps them all. The
+# lengths the game waited come from the speaker's own account of its
+# changes (MIBO_SPEAKER_TRACE). Needs
 # Xvfb, xdotool, xwd, xwininfo and convert, like run.sh.
 set -u
 
@@ -57,7 +59,7 @@ reader_pid=$!
 for _ in $(seq 50); do [ -p "$work/audio.fifo" ] && break; sleep 0.1; done
 [ -p "$work/audio.fifo" ] || die "the capture's pipe was not made"
 
-(cd "$work/run" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.fifo" \
+(cd "$work/run" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.fifo" MIBO_SPEAKER_TRACE=1 \
   exec "$mibo" --data-dir "$work/run" </dev/null >"$work/stdout" 2>"$work/stderr") &
 mibo_pid=$!
 window=
@@ -132,7 +134,7 @@ python3 "$here/play_moves.py" "$window" click $((33 * ${vacant%,*} + 304)) $((33
 tones+=("1000:50")
 fi=${figure%,*} fj=${figure#*,}
 python3 "$here/play_moves.py" "$window" click $((33 * fi + 304)) $((33 * fj + 100))
-tones+=("40:10x3")
+tones+=("40:10" "40:10" "40:10")
 # Selected, the figure's eyes open and shut each second with a tick.
 eyes() { region $((33 * fi + 295)) $((33 * fj + 94)) $((33 * fi + 315)) $((33 * fj + 104)); }
 before=$(eyes)
@@ -143,12 +145,29 @@ done
 # The last tick reaches the capture after the speaker's delay.
 await 20 heard "${tones[@]}" || true
 
-python3 "$capture" measure "$out/audio.raw" --within 0.5 "${tones[@]}" | tee "$out/tones.txt"
-case ${PIPESTATUS[0]} in
-  0) ;;
-  1) fail "a tone's length is more than 0.5 ms off what the game waited (above)" ;;
-  *) fail "the tones heard are not the game's (above)" ;;
-esac
+# The game's waits in the window last their lengths and a little more (on
+# a busy machine a few milliseconds more): each tone heard must last what
+# the game waited, to the sample, as its speaker's changes with their
+# times on stderr tell.
+mapfile -t waited < <(awk '$1 == "speaker" { if (on != "") print hz ":" ($4 - on) / 1000; on = ""
+                                             if ($2 > 0) { hz = $2; on = $4 } }' "$work/stderr")
+echo "the tones heard against their lengths:"
+python3 "$capture" measure "$out/audio.raw" "${tones[@]}" | tee "$out/tones.txt"
+[ "${PIPESTATUS[0]}" = 0 ] || fail "the tones heard are not the game's (above)"
+if [ "${#waited[@]}" -lt "${#tones[@]}" ]; then
+  fail "the speaker told of ${#waited[@]} tones, not ${#tones[@]}"
+else
+  hz_of() { printf '%s\n' "${@%%:*}"; }
+  [ "$(hz_of "${waited[@]:0:${#tones[@]}}")" = "$(hz_of "${tones[@]}")" ] ||
+    fail "the speaker's tones are not the game's: ${waited[*]}"
+  echo "the tones heard against what the game waited:"
+  python3 "$capture" measure "$out/audio.raw" --within 0.025 "${waited[@]:0:${#tones[@]}}" | tee "$out/waited.txt"
+  case ${PIPESTATUS[0]} in
+    0) ;;
+    1) fail "a tone is more than a sample longer or shorter than the game waited (above)" ;;
+    *) fail "the tones heard are not what the speaker was told (above)" ;;
+  esac
+fi
 
 # Between two ticks the device is closed: the audio thread SDL runs while
 # one is open is gone.

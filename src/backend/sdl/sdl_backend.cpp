@@ -10,6 +10,9 @@
 #include "backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -44,8 +47,10 @@ const uint64_t PAST_SECOND_US = 1000;
 // A wait does not present in its last stretch: a present there would make
 // the wait late.
 const uint64_t PRESENT_MARGIN_US = 3000;
-// A wait's last microseconds are spun rather than slept.
-const uint64_t SPIN_US = 200;
+// A wait this short with nothing to present is slept at once.
+const uint64_t QUIET_WAIT_US = 100000;
+// The last stretch of a wait that ends a tone, spun.
+const uint64_t TONE_SPIN_US = 300;
 
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -100,7 +105,11 @@ struct Window : Backend {
   int console_getch() override { return posix_console_key(); }
 
   // Each change stamped with the clock the game's waits run on.
-  void speaker(int hz) override { speaker_out.tone(hz, now_us()); }
+  void speaker(int hz) override {
+    speaker_hz = hz;
+    speaker_out.tone(hz, now_us());
+  }
+  int speaker_hz = 0;
 
   bool open_screen(const char** err) override {
     if (window) return true;
@@ -119,6 +128,11 @@ struct Window : Backend {
       return false;
     }
     signal_wake.start();
+#ifdef __linux__
+    // The game's waits end when they are due, not up to the default 50 us
+    // of timer slack later: the speaker's tones last what the waits do.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     const WindowSettings& ws = window_settings();
     int scale = ws.scale > 0 ? ws.scale : fitting_scale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -528,18 +542,24 @@ struct Window : Backend {
       if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)
         until = last_present_us + FRAME_US;
       if (until <= now) continue;
-      if (until - now < 1000) {
-        // The event wait counts whole milliseconds: the last one is slept,
-        // and its last stretch spun, since a sleep ends late by the
-        // system's timer slack (the speaker's tones are as long as these
-        // waits).
-        if (until - now > SPIN_US)
-          std::this_thread::sleep_for(std::chrono::microseconds(until - now - SPIN_US));
-        else
-          // Not a yield: on a busy machine that gives the processor away
-          // for a whole time slice.
+      if (until - now < 1000 || (until == t && until - now <= QUIET_WAIT_US && speaker_hz == 0 && !owed())) {
+        // The event wait counts whole milliseconds: the last one is slept.
+        // So is a short silent wait with nothing to show, in one sleep
+        // instead of an event wait and a sleep (a loop that waits between
+        // its passes wakes once a pass); what came meanwhile is handled
+        // before the wait ends, as if it had come during it.
+        // While a tone sounds, this wait's end is the tone's end: its
+        // last stretch is spun, as a sleep on a busy machine ends late by
+        // the time the thread takes to be woken.
+        uint64_t sleep_to = until;
+        if (speaker_hz > 0 && until == t) sleep_to = until > TONE_SPIN_US ? until - TONE_SPIN_US : 0;
+        if (sleep_to > now) {
+          std::this_thread::sleep_for(std::chrono::microseconds(sleep_to - now));
+          pump();
+        } else {
           while (now_us() < until) {
           }
+        }
         continue;
       }
       // Wake a millisecond early; the rest is slept above.
