@@ -21,14 +21,14 @@ const int AUDIO_LEVEL = 3000;
 // A change is rendered this long after the game made it: time enough for
 // the buffer the fill is writing and the drift of a card whose clock runs
 // apart from the game's during the longest tone.
-const int64_t OUTPUT_DELAY_US = 60000;
+const int64_t OUTPUT_DELAY_US = 40000;
 // While silent, the map from samples to the game's time is set anew when
 // it has drifted this far from the delay above; never while a tone sounds,
 // so no tone's length changes.
 const int64_t DRIFT_US = 2000;
 // After a tone the device plays this much silence before it closes, so
 // that the tone's end has left the card's buffers.
-const int64_t TAIL_SAMPLES = AUDIO_RATE / 20;
+const int64_t TAIL_SAMPLES = AUDIO_RATE * 3 / 100;
 // More changes than this waiting means no device is taking them.
 const size_t MAX_CHANGES = 4096;
 
