@@ -74,6 +74,9 @@ struct Window : Backend {
   int quiet_polls = 0;  // polls left that do not look at the events
   // The picture last presented, to tell a redraw that changed nothing.
   std::vector<uint8_t> shown_fb;
+  // The same converted to the texture's pixels, and the rows of it that
+  // go to the texture at a present.
+  std::vector<uint32_t> shown_argb, band;
 
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
@@ -423,36 +426,63 @@ struct Window : Backend {
 
   void present() {
     if (!texture) return;
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    // Only the rows that changed since the last present are converted and
+    // sent to the texture, with those the pointer covered and covers: the
+    // name entry's blinking mark changes two rows a few times a second.
     const uint8_t* fb = gfx_framebuffer();
-    for (int y = 0; y < SCREEN_H; y++) {
-      uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
-      const uint8_t* src = fb + y * SCREEN_W;
-      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+    const size_t n = (size_t)SCREEN_W * SCREEN_H;
+    bool whole = shown_fb.size() != n;
+    if (whole) {
+      shown_fb.assign(fb, fb + n);
+      shown_argb.assign(n, 0);
     }
+    int top = SCREEN_H, bottom = -1;
+    auto take = [&](int y0, int y1) {
+      y0 = std::max(y0, 0);
+      y1 = std::min(y1, SCREEN_H - 1);
+      if (y0 > y1) return;
+      top = std::min(top, y0);
+      bottom = std::max(bottom, y1);
+    };
+    for (int y = 0; y < SCREEN_H; y++) {
+      const uint8_t* src = fb + (size_t)y * SCREEN_W;
+      uint8_t* shown = shown_fb.data() + (size_t)y * SCREEN_W;
+      if (!whole && std::memcmp(src, shown, SCREEN_W) == 0) continue;
+      std::memcpy(shown, src, SCREEN_W);
+      uint32_t* row = shown_argb.data() + (size_t)y * SCREEN_W;
+      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+      take(y, y);
+    }
+    if (shown_pointer) take(shown_y, shown_y + POINTER_ARROW_ROWS - 1);
     shown_pointer = pointer_shown();
     shown_x = pointer_x();
     shown_y = pointer_y();
-    if (shown_pointer) {
-      for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
-        int y = shown_y + r;
-        if (y < 0 || y >= SCREEN_H) continue;
-        uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
-        for (int c = 0; pointer_arrow[r][c]; c++) {
-          int x = shown_x + c;
-          if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
-          row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+    if (shown_pointer) take(shown_y, shown_y + POINTER_ARROW_ROWS - 1);
+    if (bottom >= top) {
+      band.assign(shown_argb.begin() + (size_t)top * SCREEN_W, shown_argb.begin() + (size_t)(bottom + 1) * SCREEN_W);
+      if (shown_pointer) {
+        for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
+          int y = shown_y + r;
+          if (y < top || y > bottom) continue;
+          uint32_t* row = band.data() + (size_t)(y - top) * SCREEN_W;
+          for (int c = 0; pointer_arrow[r][c]; c++) {
+            int x = shown_x + c;
+            if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
+            row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+          }
         }
       }
+      SDL_Rect rows = {0, top, SCREEN_W, bottom - top + 1};
+      if (SDL_UpdateTexture(texture, &rows, band.data(), SCREEN_W * (int)sizeof(uint32_t)) != 0) {
+        // Sent whole next time.
+        shown_fb.clear();
+        return;
+      }
     }
-    SDL_UnlockTexture(texture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
-    shown_fb.assign(fb, fb + SCREEN_W * SCREEN_H);
     uint64_t now = now_us();
     if (first_picture_us < 0 && !blank()) first_picture_us = (double)now;
     if (first_still_us < 0 && first_picture_us >= 0 && first_picture_us <= (double)last_present_us &&
