@@ -5,8 +5,6 @@
 # shoots the start screen and mibo-icon cuts the large figure of the left
 # panel out of it, at every size the icon theme wants.
 set(MIBO_ICON_SIZES 16 22 24 32 48 64 128 256)
-add_executable(mibo-icon tools/mibo_icon.cpp)
-target_link_libraries(mibo-icon PRIVATE PNG::PNG)
 
 set(_art ${CMAKE_BINARY_DIR}/desktop)
 set(_icons)

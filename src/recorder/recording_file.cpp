@@ -13,7 +13,7 @@
 
 using namespace recording_bytes;
 
-const char* service_name(Service s) {
+const char* recording_service_name(Service s) {
   switch (s) {
     case Service::mouse_reset: return "mouse_reset";
     case Service::mouse_read: return "mouse_read";
@@ -263,7 +263,7 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
   return true;
 }
 
-bool recording_bytes::write_replacing(const std::string& path, const unsigned char* data, size_t n) {
+bool recording_bytes::recording_write_replacing(const std::string& path, const unsigned char* data, size_t n) {
   std::string temp = path + ".tmp-XXXXXX";
   std::vector<char> name(temp.begin(), temp.end());
   name.push_back(0);
@@ -294,7 +294,7 @@ bool recording_write(const char* path, const std::vector<unsigned char>& bytes, 
     *err = "the recording could not be packed";
     return false;
   }
-  if (!write_replacing(path, bytes.data(), bytes.size())) {
+  if (!recording_write_replacing(path, bytes.data(), bytes.size())) {
     *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
     return false;
   }

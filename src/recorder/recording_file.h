@@ -1,6 +1,6 @@
 // The recording file: the services as they are numbered in it, its
 // entries, and reading and writing it. The format is described in the
-// README ("Recordings").
+// HACKING.md ("The recording format").
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ enum class Service : uint8_t {
   file_update = 13,
   pointer = 14,
 };
-const char* service_name(Service s);
+const char* recording_service_name(Service s);
 
 // ---- the file ----
 
@@ -157,6 +157,6 @@ std::vector<unsigned char> recording_pack(const RecordingHeader& h,
 // Writes the file whole or not at all: into a new file beside it, made
 // with O_EXCL under a name no one can have planted, then renamed over it.
 // False with errno set.
-bool write_replacing(const std::string& path, const unsigned char* data, size_t n);
+bool recording_write_replacing(const std::string& path, const unsigned char* data, size_t n);
 
 }  // namespace recording_bytes
