@@ -2,18 +2,19 @@
 # The window's speaker heard through SDL's disk driver: every tone lasts
 # what the game waited, to the sample, wherever the device's buffers fall,
 # and the device is let go between tones. With the sound on as the game
-# starts, Help opened with H and closed with C (25 rising and 25 falling tones of 20 ms,
-# one after the other with no silence between), a click on a vacant square
-# refused (1000 Hz for 50 ms), then a figure selected: its blink ticks once
-# a second (40 Hz for 10 ms), and between two ticks no audio device is open.
+# starts, Help opened with H and closed with C (25 rising and 25 falling
+# tones of 20 ms, one after the other with no silence between), a click on
+# a vacant square refused (1000 Hz for 50 ms), then a figure selected: its
+# blink ticks once a second (40 Hz for 10 ms), and between two ticks no
+# audio device is open. At SIGTERM the program ends at once.
 #
 #   tests/window/sound.sh MIBO_BINARY OUTDIR
 #
 # The disk driver writes each opening of the device to its file afresh: the
 # file is a pipe whose reader (tools/tone_capture.py) keeps them all. The
 # lengths the game waited come from the speaker's own account of its
-# changes (MIBO_SPEAKER_TRACE). Needs
-# Xvfb, xdotool, xwd, xwininfo and convert, like run.sh.
+# changes (MIBO_SPEAKER_TRACE). Needs Xvfb, xdotool, xwd, xwininfo and
+# convert, like run.sh.
 set -u
 
 mibo=${1:?usage: sound.sh MIBO_BINARY OUTDIR}
@@ -107,7 +108,6 @@ for i in $(seq 0 24); do tones+=("$((1000 + 20 * i)):20"); done
 for i in $(seq 0 24); do tones+=("$((1600 - 20 * i)):20"); done
 heard() { python3 "$capture" measure "$out/audio.raw" "$@" >/dev/null; }
 
-
 # Help opens over the board (its squares 290..580 x 90..370) and closes again.
 board=$(region 290 90 580 370)
 before=$board
@@ -132,11 +132,11 @@ EOF
 [ -n "${figure:-}" ] || die "no vacant square and movable figure found on the board"
 python3 "$here/play_moves.py" "$window" click $((33 * ${vacant%,*} + 304)) $((33 * ${vacant#*,} + 100))
 tones+=("1000:50")
-fi=${figure%,*} fj=${figure#*,}
-python3 "$here/play_moves.py" "$window" click $((33 * fi + 304)) $((33 * fj + 100))
+col=${figure%,*} row=${figure#*,}
+python3 "$here/play_moves.py" "$window" click $((33 * col + 304)) $((33 * row + 100))
 tones+=("40:10" "40:10" "40:10")
 # Selected, the figure's eyes open and shut each second with a tick.
-eyes() { region $((33 * fi + 295)) $((33 * fj + 94)) $((33 * fi + 315)) $((33 * fj + 104)); }
+eyes() { region $((33 * col + 295)) $((33 * row + 94)) $((33 * col + 315)) $((33 * row + 104)); }
 before=$(eyes)
 for _ in 1 2 3; do
   await 30 eval '[ "$(eyes)" != "$before" ]' || die "the selected figure did not blink"
