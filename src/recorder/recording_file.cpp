@@ -132,8 +132,14 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
     e.mask = *m;
     if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
       return r.fail("a mouse entry is malformed");
-    for (int i = 0; i < 3; i++)
-      if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
+    for (int i = 0; i < 3; i++) {
+      if (!(e.mask & (1 << i))) continue;
+      // The answers before were in range: a step wider than the range can
+      // only leave it, and might overflow on the way.
+      int64_t step = unzigzag(r.varint());
+      if (step < -65536 || step > 65536) return r.fail("a mouse answer is out of range");
+      p[i] += step;
+    }
     if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
       return r.fail("a mouse answer is out of range");
   } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
