@@ -51,7 +51,9 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -1 | sed 's/ *%[fFuUdDnNickvm]/
 read -r -a command <<<"$exec_line"
 echo "Exec line: $exec_line"
 
-XVFB_SCREEN=1600x1200x24 start_xvfb 81 89 "$work/xvfb.log" ||
+# The window manager connects after start_xvfb's own check has left: a
+# server that reset meanwhile would refuse it.
+XVFB_OPTIONS=-noreset XVFB_SCREEN=1600x1200x24 start_xvfb 81 89 "$work/xvfb.log" ||
   die "no virtual display could be started: $(cat "$work/xvfb.log")"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # A desktop has a window manager: it frames the window and carries out the
@@ -59,10 +61,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir -p "$work/wm"
 HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || ! kill -0 "$wm_pid" 2>/dev/null; }
+wait_until 20 wm_up
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || die "the window manager did not start: $(cat "$work/wm.log")"
 
 home="$work/home"
