@@ -13,6 +13,8 @@
 #       PICTURE (a headless shot) shows there, but for the game's arrow
 #       where --pointer says the pointer is; the window's last picture is
 #       left as PICTURE's name with .window.png when it never did.
+#   game_shot WINDOW FILE           the game's 640 x 480 picture as WINDOW
+#                                   shows it, into FILE (a PNG)
 #   wait_pixel SECONDS WINDOW X Y RRGGBB
 #       game pixel (X, Y) of WINDOW's picture has that colour.
 wait_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
@@ -50,4 +52,8 @@ wait_shows() {
 
 wait_pixel() {
   python3 "$wait_here/xshot.py" pixel "$2" "$1" "$3" "$4" "$5"
+}
+
+game_shot() {
+  python3 "$wait_here/xshot.py" shot "$1" "$2"
 }
