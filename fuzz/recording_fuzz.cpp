@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording.h"
+#include "recorder/recording.h"
 
 static void put_varint(std::vector<unsigned char>* o, uint64_t v) {
   while (v >= 0x80) {

@@ -45,7 +45,7 @@ fi
 
 web_site=
 echo "== web build in $root/web"
-if MIBO_WEB_BUILD=$root/web MIBO_JOBS=$jobs "$src/scripts/web.sh"; then
+if MIBO_BUILD_ROOT=$root MIBO_JOBS=$jobs "$src/scripts/web.sh"; then
   web_site=$root/web/site
 else
   echo "FAIL: the web build"

@@ -20,8 +20,9 @@
 #include "state/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "backend/headless/headless.h"
+#include "desktop/screen_png.h"
+#include "controls/keys.h"
 #include "support.h"
 
 namespace {
@@ -242,14 +243,14 @@ TEST(Keyboard, UnicodeToCodePage437) {
       {0x03A9, 0xEA}, {0x221A, 0xFB}, {0x00B2, 0xFD}, {0x00A0, 0xFF}, {0x20AC, -1},
       {0x263A, -1},  {0x00E3, -1},  {0x1F600, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437_from_unicode(c.cp), c.code) << std::hex << c.cp;
+  for (const Case& c : cases) EXPECT_EQ(key_cp437_from_unicode(c.cp), c.code) << std::hex << c.cp;
 }
 
 TEST(Keyboard, MalformedUtf8IsRefused) {
   const char* bad[] = {"\xff", "\xc3", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "a\x80"};
   std::vector<uint32_t> out;
-  for (const char* s : bad) EXPECT_FALSE(utf8_decode(s, &out)) << s;
-  ASSERT_TRUE(utf8_decode("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", &out));
+  for (const char* s : bad) EXPECT_FALSE(key_utf8_decode(s, &out)) << s;
+  ASSERT_TRUE(key_utf8_decode("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", &out));
   EXPECT_EQ(out, (std::vector<uint32_t>{'a', 0xE9, 0x20AC, 0x1F600}));
 }
 
@@ -608,8 +609,8 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   dos::mouse_show();  // the pointer never goes into the picture
   TempDir dir;
   std::string a = dir / "a.png", b = dir / "b.png";
-  ASSERT_TRUE(headless_write_png(a.c_str()));
-  ASSERT_TRUE(headless_write_png(b.c_str()));
+  ASSERT_TRUE(screen_png_write(a.c_str()));
+  ASSERT_TRUE(screen_png_write(b.c_str()));
   EXPECT_EQ(read_file(a), read_file(b));
 
   png_image img;
@@ -634,9 +635,9 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   EXPECT_EQ(rgb[3 * (240 * 640 + 320)], 0);         // black under the pointer
 
   putpixel(0, 0, 15);
-  ASSERT_TRUE(headless_write_png(b.c_str()));
+  ASSERT_TRUE(screen_png_write(b.c_str()));
   EXPECT_NE(read_file(a), read_file(b));
-  EXPECT_FALSE(headless_write_png((dir / "no/such/folder.png").c_str()));
+  EXPECT_FALSE(screen_png_write((dir / "no/such/folder.png").c_str()));
 }
 
 // ------------------------------------------------------------ mibo-script

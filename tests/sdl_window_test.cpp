@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/sdl_backend.h"
+#include "backend/sdl/sdl_backend.h"
 
 namespace {
 

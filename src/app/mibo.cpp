@@ -6,15 +6,16 @@
 #include <vector>
 
 #include "app/icon.h"
-#include "app/state_dump.h"
+#include "app/script/state_dump.h"
 #include "app/top_recordings.h"
 #include "platform/backend.h"
-#include "platform/headless.h"
-#include "platform/options.h"
-#include "platform/recording.h"
-#include "platform/sdl_backend.h"
-#include "platform/settings.h"
-#include "platform/userfiles.h"
+#include "desktop/screen_png.h"
+#include "desktop/options.h"
+#include "recorder/recording.h"
+#include "backend/sdl/sdl_backend.h"
+#include "desktop/settings.h"
+#include "desktop/userfiles.h"
+#include "game/squares.h"
 #include "ui/main.h"
 
 #if !defined(MIBO_EXE_TO_DATA) || !defined(MIBO_BUILD_DIR) || !defined(MIBO_SOURCE_TABLE)
@@ -76,7 +77,7 @@ static void prepare_data_folder(const std::string& dir) {
 // compare them with the end of the game's replay.
 static std::string exit_shot, exit_dump;
 static void write_exit_outputs(void) {
-  if (!exit_shot.empty() && !headless_write_png(exit_shot.c_str()))
+  if (!exit_shot.empty() && !screen_png_write(exit_shot.c_str()))
     warn("cannot write the picture " + exit_shot);
   if (!exit_dump.empty() && !state_dump_write(exit_dump.c_str()))
     warn("cannot write the state " + exit_dump);
@@ -132,6 +133,7 @@ int main(int argc, char** argv) {
   files_folder(dir.c_str());
 
   platform_use(sdl_backend());
+  mouse_keys_board(square_at, square_centre);
   mouse_keys_use(window_settings().mouse_keys);
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.

@@ -8,13 +8,22 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "platform/key_pointer.h"
-#include "platform/mouse_keys.h"
-#include "platform/recording.h"
+#include "controls/key_pointer.h"
+#include "controls/mouse_keys.h"
+#include "recorder/recording.h"
 
 static Backend* backend = nullptr;
 
-void platform_use(Backend* b) { backend = b; }
+static uint64_t backend_now_us(void) { return backend->now_us(); }
+static void backend_wait_until_us(uint64_t t) { backend->wait_until_us(t); }
+static int64_t backend_wall_ms(void) { return backend->wall_ms(); }
+
+void platform_use(Backend* b) {
+  backend = b;
+  RecordingClock clock;
+  if (b) clock = RecordingClock{backend_now_us, backend_wait_until_us, backend_wall_ms};
+  recording_use_clock(clock);
+}
 Backend* platform_backend(void) { return backend; }
 
 namespace {
@@ -384,6 +393,13 @@ void mouse_keys_use(bool on) {
 }
 
 bool mouse_keys_used(void) { return mouse_keys_on; }
+
+void mouse_keys_board(bool (*square_at)(int, int, int*, int*), void (*centre)(int, int, int*, int*)) {
+  mouse_keys::Board b;
+  b.square_at = square_at;
+  b.centre = centre;
+  key_mouse.board(b);
+}
 
 bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
 
