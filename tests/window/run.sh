@@ -39,7 +39,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
 . "$here/xvfb.sh"
 trap stop_all EXIT
 
-start_xvfb 91 160 "$work/xvfb.log" ||
+# The program starts again and again: a server that reset as each one
+# left could refuse the next ("Graphics error").
+XVFB_OPTIONS=-noreset start_xvfb 91 160 "$work/xvfb.log" ||
   die "no virtual display could be started: $(cat "$work/xvfb.log")"
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
