@@ -35,7 +35,17 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-record.XXXXXX")
 . "$here/xvfb.sh"
 trap stop_all EXIT
-start_xvfb 101 109 "$work/xvfb.log" || die "no virtual display: $(cat "$work/xvfb.log")"
+# Each start of the program gets a fresh display, kept from resetting: a
+# server that resets as a client leaves may refuse the next one, and a
+# replay in the window on a display an earlier game used ended at once.
+fresh_display() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  fi
+  XVFB_OPTIONS=-noreset start_xvfb 101 109 "$work/xvfb.log" || die "no virtual display: $(cat "$work/xvfb.log")"
+}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir "$work/home"
 export HOME="$work/home"
@@ -70,6 +80,7 @@ window_or_end() {
 start_window() {  # OUTPUT_PREFIX ARGS...
   local prefix=$1
   shift
+  fresh_display
   (cd "$data" && exec "$mibo" --data-dir "$data" "$@" </dev/null >"$prefix.stdout" 2>"$prefix.stderr") &
   mibo_pid=$!
   window=
