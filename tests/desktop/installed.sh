@@ -125,8 +125,9 @@ cp "$prefix/share/mibo/score.dat" "$headless/score.dat"
 sed -n '1,/^shot step1.png/p' "$here/../window/game.txt" >"$work/move.txt"
 "$MIBO_SCRIPT_BIN" --start "$moment" --dir "$headless" "$work/move.txt" >/dev/null 2>"$headless/stderr" ||
   die "mibo-script could not play the move: $(cat "$headless/stderr")"
-# And Help opened and closed after it, which redraws the board (Help's
-# keys come at the test's own times: nothing of it depends on the clock).
+# And Help opened and closed after it, which draws the board anew, its
+# bottom edge line too (Help's keys come at the test's own times: nothing
+# of it depends on the clock).
 mkdir "$headless/help"
 cp "$prefix/share/mibo/score.dat" "$headless/help/score.dat"
 { cat "$work/move.txt"; printf 'key h\nwait 1500\nkey c\nwait 2500\nshot after_help.png\n'; } >"$work/help.txt"

@@ -266,8 +266,9 @@ expect_pixel "$out/after_h.png" 300 108 ffffff "the Help window's title bar"
 expect_ticks help_window
 # Cancel's wait and the closing run of tones.
 xdotool key --clearmodifiers c
-# Closed: the board is back as it was before Help (but for its last row of
-# pixels, which Help's redraw leaves dark, on the headless machine too).
+# Closed: the board is back as it was before Help (but for its bottom edge
+# line, y = 381, which the new game had painted over and the first window
+# closed over the board draws back; see NOT-BUGS.md).
 wait_shows 5 "$window" "$out/keys_before_game.png" --pointer 307,436 286,82,588,380 ||
   fail "Cancel did not close Help and give the board back"
 
