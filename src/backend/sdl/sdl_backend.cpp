@@ -51,6 +51,8 @@ const uint64_t PRESENT_MARGIN_US = 3000;
 const uint64_t QUIET_WAIT_US = 100000;
 // The last stretch of a wait that ends a tone, spun.
 const uint64_t TONE_SPIN_US = 300;
+// Room the window's frame and title bar take around the picture.
+const int FRAME_ROOM_W = 16, FRAME_ROOM_H = 64;
 
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -91,7 +93,32 @@ struct Window : Backend {
         .count();
   }
 
+  // A fixed start for the tests (MIBO_START): the clock shows that moment
+  // at the anchor and runs on at the real pace from there.
+  bool fixed_start = false;
+  int64_t fixed_wall_ms = 0;
+  int64_t fixed_anchor_us = 0;  // the system's real time then, in us since 1970
+  bool fixed_from_start = false;  // no anchor given: the program's start
+
+  void read_fixed_start() {
+    const char* s = std::getenv("MIBO_START");
+    if (!s || !*s) return;
+    if (!sdl_parse_fixed_start(s, &fixed_wall_ms, &fixed_anchor_us, &fixed_from_start)) {
+      std::fprintf(stderr, "mibo: MIBO_START is not \"YYYY-MM-DD HH:MM:SS[@UNIX_SECONDS]\": %s\n", s);
+      return;
+    }
+    fixed_start = true;
+  }
+
   int64_t wall_ms() override {
+    if (fixed_start) {
+      if (fixed_from_start) return fixed_wall_ms + (int64_t)(now_us() / 1000);
+      int64_t real_us = (int64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+      int64_t d = real_us - fixed_anchor_us;
+      return fixed_wall_ms + (d >= 0 ? d / 1000 : -((-d + 999) / 1000));
+    }
     auto sys = std::chrono::system_clock::now();
     int64_t utc_ms =
         (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
@@ -173,12 +200,9 @@ struct Window : Backend {
   // area (the screen less panels and docks), with room left for the
   // window's frame and title bar; 1 when the display says nothing.
   static int fitting_scale() {
-    int scale = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
-    }
-    return scale;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return sdl_fitting_scale(usable.w, usable.h);
   }
 
   void set_icon() {
@@ -601,9 +625,71 @@ struct Window : Backend {
 
 Window the_window;
 
+int64_t days_from_civil(int y, int mo, int d) {
+  y -= mo <= 2 ? 1 : 0;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace
 
-Backend* sdl_backend(void) { return &the_window; }
+int sdl_fitting_scale(int usable_w, int usable_h) {
+  int scale = 1;
+  while (SCREEN_W * (scale + 1) <= usable_w - FRAME_ROOM_W &&
+         SCREEN_H * (scale + 1) <= usable_h - FRAME_ROOM_H)
+    scale++;
+  return scale;
+}
+
+bool sdl_parse_fixed_start(const char* s, int64_t* wall_ms, int64_t* anchor_us, bool* from_start) {
+  int y, mo, d, h, mi, se, used = -1;
+  if (std::sscanf(s, "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &used) != 6 || used < 0)
+    return false;
+  static const int month_days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+    return false;
+  const char* rest = s + used;
+  int64_t anchor = 0;
+  bool none = *rest == '\0';
+  if (!none) {
+    // "@SECONDS[.FRACTION]", the system's real time, as `date +%s.%N` prints it.
+    if (*rest++ != '@') return false;
+    int64_t secs = 0, frac = 0, scale = 1000000;
+    int digits = 0;
+    for (; *rest >= '0' && *rest <= '9'; rest++, digits++) {
+      if (digits >= 12) return false;
+      secs = secs * 10 + (*rest - '0');
+    }
+    if (digits == 0) return false;
+    if (*rest == '.') {
+      rest++;
+      int fd = 0;
+      for (; *rest >= '0' && *rest <= '9'; rest++, fd++)
+        if (fd < 6) frac = frac * 10 + (*rest - '0'), scale /= 10;
+      if (fd == 0) return false;
+    }
+    if (*rest != '\0') return false;
+    anchor = secs * 1000000 + frac * scale;
+  }
+  *wall_ms = (days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se) * 1000;
+  *anchor_us = anchor;
+  *from_start = none;
+  return true;
+}
+
+Backend* sdl_backend(void) {
+  static bool read = false;
+  if (!read) {
+    read = true;
+    the_window.read_fixed_start();
+  }
+  return &the_window;
+}
 
 double sdl_first_still_picture_ms(void) {
   return the_window.first_still_us < 0 ? -1 : the_window.first_still_us / 1000;
