@@ -136,13 +136,48 @@ mergeInto(LibraryManager.library, {
       }
     },
 
-    tone: function(hz) {
+    // The speaker on the audio clock: each change is stamped with the
+    // game's time (performance.now(), the clock its waits run on) and
+    // scheduled at that time on the audio clock, a constant delay later,
+    // so a tone lasts what the game waited. The map between the clocks is
+    // set anew only while silent, when it has drifted.
+    speakerDelay: 0.05,
+    speakerOffset: null,
+    speakerOn: false,
+    // The last changes as scheduled, [game ms, audio s, hz], for a look
+    // from the page's console or a test.
+    scheduled: [],
+
+    tone: function(hz, atMs) {
+      if (atMs === undefined) atMs = performance.now();
       MIBO.hz = hz;
       if (hz > 0) MIBO.tones++;
       if (!MIBO.osc) return;
-      var t = MIBO.audio.currentTime;
-      if (hz > 0) MIBO.osc.frequency.setValueAtTime(hz, t);
-      MIBO.gain.gain.setValueAtTime(hz > 0 ? 0.06 : 0, t);
+      var ctx = MIBO.audio;
+      if (!MIBO.speakerOn) {
+        var contextS = ctx.currentTime, pageMs = performance.now();
+        if (ctx.getOutputTimestamp) {
+          var stamp = ctx.getOutputTimestamp();
+          if (stamp.performanceTime > 0) {
+            contextS = stamp.contextTime;
+            pageMs = stamp.performanceTime;
+          }
+        }
+        var offset = contextS - pageMs / 1000 + MIBO.speakerDelay;
+        if (MIBO.speakerOffset === null || Math.abs(offset - MIBO.speakerOffset) > 0.01) MIBO.speakerOffset = offset;
+      }
+      var at = atMs / 1000 + MIBO.speakerOffset;
+      // Too late for its time (the clocks have drifted more than the
+      // delay): at once, and the next silence sets the map anew.
+      if (at < ctx.currentTime) {
+        at = ctx.currentTime;
+        if (!MIBO.speakerOn) MIBO.speakerOffset = at - atMs / 1000;
+      }
+      if (hz > 0) MIBO.osc.frequency.setValueAtTime(hz, at);
+      MIBO.gain.gain.setValueAtTime(hz > 0 ? 0.06 : 0, at);
+      MIBO.speakerOn = hz > 0;
+      MIBO.scheduled.push([atMs, at, hz]);
+      if (MIBO.scheduled.length > 64) MIBO.scheduled.shift();
     },
 
     listen: function(canvas) {
@@ -212,7 +247,7 @@ mergeInto(LibraryManager.library, {
     // What the speaker did, for a look from the page's console or a test.
     Module.miboSound = function() {
       return {state: MIBO.audio ? MIBO.audio.state : 'none', wave: MIBO.osc ? MIBO.osc.type : '',
-              tones: MIBO.tones, hz: MIBO.hz};
+              tones: MIBO.tones, hz: MIBO.hz, scheduled: MIBO.scheduled.slice()};
     };
     // How often the game gave the browser its turn: an idle game should
     // wake about once a second, for its clock.
@@ -276,7 +311,7 @@ mergeInto(LibraryManager.library, {
   },
 
   mibo_js_speaker__deps: ['$MIBO'],
-  mibo_js_speaker: function(hz) { MIBO.tone(hz); },
+  mibo_js_speaker: function(hz, atMs) { MIBO.tone(hz, atMs); },
 
   mibo_js_wait__deps: ['$MIBO'],
   mibo_js_wait: function(ms) {

@@ -364,7 +364,17 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.keyboard.press('Alt+KeyQ');
       await page.waitForTimeout(1500);
       assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
-      assert.equal((await page.evaluate(() => Module.miboSound())).tones, before + 1, 'one beep');
+      const sound = await page.evaluate(() => Module.miboSound());
+      assert.equal(sound.tones, before + 1, 'one beep');
+      // The beep on the audio clock: it starts and stops at the game's
+      // times, a constant delay later, and so lasts what the game waited,
+      // 100 ms and whatever the page's wait took beyond.
+      const [on, off] = sound.scheduled.slice(-2);
+      assert.deepEqual([on[2], off[2]], [1000, 0], `the beep's changes: ${JSON.stringify(sound.scheduled.slice(-2))}`);
+      const waitedMs = off[0] - on[0];
+      assert.ok(waitedMs >= 100 && waitedMs < 200, `the game waited ${waitedMs} ms`);
+      assert.ok(Math.abs((off[1] - on[1]) * 1000 - waitedMs) < 0.001,
+        `the beep lasts ${(off[1] - on[1]) * 1000} ms on the audio clock, the game waited ${waitedMs} ms`);
     });
 
     await t.test('an idle page costs little processor time', async () => {

@@ -39,16 +39,25 @@ static std::string absolute(const std::string& path) {
   return std::string(buf) + "/" + path;
 }
 
-static void write_sound_log(void) {
+// --sound: the speaker's events written to the file as they come, none
+// kept in memory; without it, none kept at all.
+static FILE* sound_file = nullptr;
+static void open_sound_log(void) {
+  headless_sound_to(false, nullptr);
   if (sound_path.empty()) return;
-  FILE* f = std::fopen(sound_path.c_str(), "wb");
-  if (!f) {
+  sound_file = std::fopen(sound_path.c_str(), "wb");
+  if (!sound_file) {
     std::fprintf(stderr, "mibo-script: cannot write %s: %s\n", sound_path.c_str(), std::strerror(errno));
     output_failed = true;
     return;
   }
-  for (const std::string& line : headless_sound_log()) std::fprintf(f, "%s\n", line.c_str());
-  if (std::fclose(f) != 0) output_failed = true;
+  headless_sound_to(false, sound_file);
+}
+static void write_sound_log(void) {
+  if (!sound_file) return;
+  headless_sound_to(false, nullptr);
+  if (std::fclose(sound_file) != 0 || headless_sound_file_failed()) output_failed = true;
+  sound_file = nullptr;
 }
 
 // --end-shot, --end-dump: the screen and the state as the program ends,
@@ -170,6 +179,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  open_sound_log();
   if (!end_shot.empty() || !end_dump.empty()) std::atexit(write_end_outputs);
   // The recording is written as the run goes, and ended however the run
   // ends: the script running out ends it through exit().

@@ -34,7 +34,8 @@ void mibo_js_open(int width, int height);
 void mibo_js_present(const uint8_t* rgba, int x, int y, int w, int h);
 void mibo_js_arrow(const uint8_t* rgba, int width, int height);
 void mibo_js_pointer(int visible, int x, int y);
-void mibo_js_speaker(int hz);
+// hz at the game's time at_ms (emscripten_get_now()).
+void mibo_js_speaker(int hz, double at_ms);
 // Sleeps ms milliseconds or until an event arrives, whichever is first.
 void mibo_js_wait(int ms);
 // The next event: its kind (0 none) with numbers in v[0..3] (for a key:
@@ -103,7 +104,7 @@ struct Page : Backend {
   // The page always has its canvas: the console path is never taken.
   int console_getch() override { return -1; }
 
-  void speaker(int hz) override { mibo_js_speaker(hz > 0 ? hz : 0); }
+  void speaker(int hz) override { mibo_js_speaker(hz > 0 ? hz : 0, emscripten_get_now()); }
 
   bool open_screen(const char**) override {
     if (!open) {
@@ -116,7 +117,7 @@ struct Page : Backend {
     return true;
   }
 
-  void close_screen() override { mibo_js_speaker(0); }
+  void close_screen() override { mibo_js_speaker(0, emscripten_get_now()); }
 
   void send_arrow() {
     int w = 0;
@@ -438,6 +439,6 @@ bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
 void web_on_marks(void (*fn)(bool on)) { marks_changed = fn; }
 
 void web_ended(int status) {
-  mibo_js_speaker(0);
+  mibo_js_speaker(0, emscripten_get_now());
   mibo_js_ended(status);
 }
