@@ -2,6 +2,9 @@
 // speaker, the storage. Linked into mibo.js with --js-library; the page
 // (index.html) hands over its elements through Module.miboPage.
 mergeInto(LibraryManager.library, {
+  $MIBO__deps: ['$FS', '$IDBFS'],
+  // The data folder (DATA_DIR of web_backend.cpp) is opened at once.
+  $MIBO__postset: "Module['preInit'] = [].concat(Module['preInit'] || [], function() { MIBO.storageStart('/data'); });",
   $MIBO: {
     queue: [],
     wake: null,
@@ -20,6 +23,33 @@ mergeInto(LibraryManager.library, {
     unlock: null,
     width: 640,
     height: 480,
+
+    // The browser's storage into the page's files, begun as mibo.js runs,
+    // while the game's code still downloads and compiles; the game waits
+    // for it at its first file (mibo_js_storage_open). {path, done, err,
+    // then: who waits}.
+    storage: null,
+    storageStart: function(path) {
+      if (MIBO.storage) return;
+      var s = MIBO.storage = {path: path, done: false, err: 0, then: []};
+      // Whether it is in, for a look from the page's console or a test.
+      Module.miboStorageIn = function() { return s.done; };
+      var end = function(err) {
+        s.done = true;
+        s.err = err ? 1 : 0;
+        var then = s.then;
+        s.then = [];
+        then.forEach(function(f) { f(s.err); });
+      };
+      try {
+        FS.mkdir(path);
+        FS.mount(IDBFS, {}, path);
+      } catch (err) {
+        end(err);
+        return;
+      }
+      FS.syncfs(true, end);
+    },
 
     push: function(ev) {
       // A game that stopped reading must not make the page hoard events.
@@ -349,18 +379,20 @@ mergeInto(LibraryManager.library, {
     return d.getTime() - d.getTimezoneOffset() * 60000;
   },
 
-  mibo_js_storage_open__deps: ['$FS', '$IDBFS'],
+  mibo_js_storage_start__deps: ['$MIBO'],
+  mibo_js_storage_start: function(dir) { MIBO.storageStart(UTF8ToString(dir)); },
+
+  // Waits until the storage is in the page's files (at once when it is);
+  // 1 when it could not be had, or was opened at another folder.
+  mibo_js_storage_open__deps: ['$MIBO'],
   mibo_js_storage_open: function(dir) {
     var path = UTF8ToString(dir);
+    MIBO.storageStart(path);
+    var s = MIBO.storage;
     return Asyncify.handleSleep(function(wakeUp) {
-      try {
-        FS.mkdir(path);
-        FS.mount(IDBFS, {}, path);
-      } catch (err) {
-        wakeUp(1);
-        return;
-      }
-      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+      if (s.path !== path) wakeUp(1);
+      else if (s.done) wakeUp(s.err);
+      else s.then.push(wakeUp);
     });
   },
 

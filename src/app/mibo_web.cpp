@@ -1,5 +1,4 @@
 // The mibo program in a web page.
-#include <cstdio>
 
 #include "platform/backend.h"
 #include "backend/web/web_backend.h"
@@ -8,8 +7,9 @@
 #include "ui/main.h"
 
 int main() {
-  // The Top 10 is read at start: the browser's storage must be in first.
-  if (!web_storage_open()) std::fprintf(stderr, "mibo: the browser keeps no storage for this page; the Top 10 lasts only this visit\n");
+  // The Top 10 is read at start: the browser's storage is on its way in,
+  // and the first file the game reads waits for it.
+  web_storage_start();
   platform_use(web_backend());
   mouse_keys_board(square_at, square_centre);
   // The Marks switch beside Mouse keys: as the page opened, then as the

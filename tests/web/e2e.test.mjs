@@ -158,7 +158,12 @@ async function started(page) {
   await page.waitForFunction(() => window.Module && Module.miboPresents > 0, null, { timeout: 20000 });
 }
 
+// The table in the page's files, once the storage is in them and the game
+// has its table there (on a first visit it stores the shipped one at its
+// first read, after the start screen's first picture).
 async function readScores(page) {
+  await page.waitForFunction(() => Module.miboStorageIn && Module.miboStorageIn() &&
+                             Module.FS.analyzePath('/data/score.dat').exists, null, { timeout: 20000 });
   return new Uint8Array(await page.evaluate(() => Array.from(Module.FS.readFile('/data/score.dat'))));
 }
 

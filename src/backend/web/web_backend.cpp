@@ -42,6 +42,7 @@ void mibo_js_wait(int ms);
 // Alt, Shift, Ctrl held) and, for a key, "code\tkey" in text.
 int mibo_js_event(int* v, char* text, int cap);
 double mibo_js_wall_ms(void);
+void mibo_js_storage_start(const char* dir);
 int mibo_js_storage_open(const char* dir);
 int mibo_js_storage_flush(void);
 int mibo_js_storage_lock(void);
@@ -363,7 +364,43 @@ struct Page : Backend {
   // update runs under the browser's lock for the storage, on the storage's
   // table as it is now: a save merges what other tabs saved, as a desktop
   // copy merges what another copy wrote.
+  // The browser's storage, begun as the page loaded: waited for at the
+  // game's first file, so that the start screen is drawn meanwhile.
+  bool storage_checked = false;
+
+  void storage_in() {
+    if (storage_checked) return;
+    storage_checked = true;
+    if (!storage_open())
+      std::fprintf(stderr, "mibo: the browser keeps no storage for this page; the Top 10 lasts only this visit\n");
+  }
+
+  // Puts the shipped table into the storage on the first visit. False when
+  // the storage could not be had.
+  bool storage_open() {
+    bool stored = mibo_js_storage_open(DATA_DIR) == 0;
+    files_folder(DATA_DIR);
+    unsigned char buf[4096];
+    size_t got = 0;
+    // The first visit: the table that comes with the game.
+    if (posix_read_file("score.dat", buf, sizeof buf, &got) != 0) {
+      files_folder(SHIPPED_DIR);
+      int shipped = posix_read_file("score.dat", buf, sizeof buf, &got);
+      files_folder(DATA_DIR);
+      Bytes table{buf, got};
+      // The first visit's table is the shipped one.
+      if (shipped == 0 && update_file("score.dat", got, put_bytes, &table) != 0) stored = false;
+    }
+    return stored;
+  }
+
+  int read_file(const char* name, unsigned char* buf, size_t cap, size_t* got) override {
+    storage_in();
+    return posix_read_file(name, buf, cap, got);
+  }
+
   int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    storage_in();
     mibo_js_storage_lock();
     mibo_js_storage_pull();
     int r = update_locked(name, n, fn, ctx);
@@ -414,23 +451,7 @@ extern "C" EMSCRIPTEN_KEEPALIVE double mibo_web_count(int which) {
   }
 }
 
-bool web_storage_open(void) {
-  bool stored = mibo_js_storage_open(DATA_DIR) == 0;
-  files_folder(DATA_DIR);
-  unsigned char buf[4096];
-  size_t got = 0;
-  // The first visit: the table that comes with the game.
-  if (posix_read_file("score.dat", buf, sizeof buf, &got) != 0) {
-    files_folder(SHIPPED_DIR);
-    int shipped = posix_read_file("score.dat", buf, sizeof buf, &got);
-    files_folder(DATA_DIR);
-    Bytes table{buf, got};
-    // The first visit's table is the shipped one.
-    if (shipped == 0 && the_page.update_file("score.dat", got, put_bytes, &table) != 0)
-      stored = false;
-  }
-  return stored;
-}
+void web_storage_start(void) { mibo_js_storage_start(DATA_DIR); }
 
 Backend* web_backend(void) { return &the_page; }
 

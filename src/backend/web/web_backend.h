@@ -5,10 +5,11 @@
 
 struct Backend;
 
-// Opens the browser's storage and puts the shipped table there on the
-// first visit; the data files then live there. False when the storage
-// could not be opened: the game then keeps its files for this visit only.
-bool web_storage_open(void);
+// Begins to open the browser's storage (the page begins it as it loads);
+// the backend waits for it at the game's first file and puts the shipped
+// table there on the first visit; the data files then live there. When
+// the storage cannot be had, the game keeps its files for this visit only.
+void web_storage_start(void);
 
 // The one page backend, ready for platform_use().
 Backend* web_backend(void);
