@@ -338,6 +338,15 @@ mergeInto(LibraryManager.library, {
       ctx.drawImage(a, x, y);
       MIBO.shownPointer = [x, y];
     }
+    // The overlay clipped to the arrow: the browser then puts only the
+    // arrow's few pixels over each new picture of the game, not a whole
+    // transparent screen (which costs the idle page as much again as the
+    // one small picture it draws a second).
+    var W = MIBO.width, H = MIBO.height, pc = function(v, of) { return (100 * v / of) + '%'; };
+    ctx.canvas.style.clipPath = visible
+      ? 'inset(' + pc(Math.max(0, y), H) + ' ' + pc(Math.max(0, W - x - a.width), W) + ' ' +
+        pc(Math.max(0, H - y - a.height), H) + ' ' + pc(Math.max(0, x), W) + ')'
+      : 'inset(50%)';
   },
 
   mibo_js_speaker__deps: ['$MIBO'],
