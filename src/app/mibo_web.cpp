@@ -2,6 +2,8 @@
 #include <cstdio>
 #include <string>
 
+#include <unistd.h>
+
 #include "platform/backend.h"
 #include "backend/web/web_backend.h"
 #include "app/top_recordings.h"
@@ -22,10 +24,12 @@ void watch_diverged(const std::string& message) { web_watch_said(("mibo: " + mes
 
 // A recorded game instead of the player's, at the page's speed: its saves
 // go nowhere, and nothing of it is recorded.
-int watch(const std::string& path) {
+int watch(const std::string& name) {
   Recording rec;
   std::string error;
-  if (!recording_load(path.c_str(), &rec, &error)) {
+  // Read from its folder: the messages name it as the player knows it.
+  if (::chdir(WATCH_DIR) != 0) error = "cannot read " + name;
+  if (!error.empty() || !recording_load(name.c_str(), &rec, &error)) {
     web_watch_said(("mibo: " + error).c_str());
     return 2;
   }

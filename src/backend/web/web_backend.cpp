@@ -435,10 +435,10 @@ void web_watch_mode(void) {
   the_page.watching = true;
 }
 
-bool web_watch_file(const char* dir, std::string* path) {
-  char name[256];
-  if (mibo_js_watch_file(dir, name, (int)sizeof name) == 0) return false;
-  *path = std::string(dir) + "/" + name;
+bool web_watch_file(const char* dir, std::string* name) {
+  char got[256];
+  if (mibo_js_watch_file(dir, got, (int)sizeof got) == 0) return false;
+  *name = got;
   return true;
 }
 

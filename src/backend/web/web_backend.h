@@ -28,8 +28,8 @@ bool web_recordings_open(const char* dir);
 // waits for their times itself).
 void web_watch_mode(void);
 // The recording opened to be watched, put into the folder dir under its
-// own name (which the messages about it give): false when there is none.
-bool web_watch_file(const char* dir, std::string* path);
+// own name, *name: false when there is none.
+bool web_watch_file(const char* dir, std::string* name);
 // A watched replay stopped: message is what the desktop would print
 // ("" when it reached its end). The page says it, and the program ends
 // there: this never returns.
