@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include "desktop/userfiles.h"
+#include "score_support.h"
 
 namespace {
 
@@ -171,13 +172,22 @@ TEST_F(Folder, SeedingWithoutATableLeavesTheFolderAsItWas) {
 }
 
 TEST_F(Folder, SeedingAFolderThatCannotBeWrittenFails) {
-  if (geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+  // Root writes in any folder: the seeding runs with a player's rights
+  // (as root, in a child that has become the test user).
   std::string dir = path("locked"), error, used;
   ASSERT_TRUE(make_folder(dir, &error));
   write(path("shipped.dat"), "TABLE");
-  ASSERT_EQ(chmod(dir.c_str(), 0500), 0);
-  EXPECT_EQ(seed_data_folder(dir, {path("shipped.dat")}, &used, &error), Seed::failed);
-  EXPECT_FALSE(error.empty());
+  ASSERT_EQ(chmod(root.c_str(), 0711), 0);
+  ASSERT_EQ(chmod(path("shipped.dat").c_str(), 0644), 0);
+  ASSERT_EQ(chmod(dir.c_str(), 0555), 0);
+  int got = as_player([&]() {
+    std::string why, from;
+    Seed seeded = seed_data_folder(dir, {path("shipped.dat")}, &from, &why);
+    if (seeded != Seed::failed) return 1;
+    return why.empty() ? 2 : 0;
+  });
+  ASSERT_NE(got, cannot_become_player) << "could not become the test user";
+  EXPECT_EQ(got, 0) << (got == 1 ? "the seeding did not fail" : "the failure said nothing");
   chmod(dir.c_str(), 0700);
   EXPECT_TRUE(names_in(dir).empty());
 }

@@ -38,6 +38,8 @@ SoakResult soak_run(const SoakOptions& o) {
   }
 
   headless_start(nullptr);
+  // The tones are not looked at: kept, they would grow by some 50 KB a game.
+  headless_sound_to(false, nullptr);
   files_folder(o.dir.c_str());
   invariants::reset(true);
   autoplay::reset(o.seed, o.games);
@@ -48,6 +50,7 @@ SoakResult soak_run(const SoakOptions& o) {
   headless_time_limit((uint64_t)(o.games + 1) * 30 * 60 * 1000, stuck);
 
   r.status = mibo_main();
+  headless_sound_to(true, nullptr);
   files_folder(nullptr);
   const autoplay::Counts& p = autoplay::counts();
   if (r.status != 0) r.error = "the program ended with status " + std::to_string(r.status);

@@ -9,6 +9,7 @@
 #include "app/top_recordings.h"
 #include "game/squares.h"
 #include "recorder/recording.h"
+#include "state/globals.h"
 #include "ui/main.h"
 
 namespace {
@@ -51,6 +52,10 @@ int main() {
   if (!web_storage_open()) std::fprintf(stderr, "mibo: the browser keeps no storage for this page; the Top 10 lasts only this visit\n");
   platform_use(web_backend());
   mouse_keys_board(square_at, square_centre);
+  // The Marks switch beside Mouse keys: as the page opened, then as the
+  // player turns it.
+  figure_marks = web_page_marks();
+  web_on_marks([](bool on) { figure_marks = on; });
   std::string watched;
   if (web_watch_file(WATCH_DIR, &watched)) return watch(watched);
   // Every game is recorded, into the browser's storage as it goes.

@@ -195,7 +195,10 @@ class Terminal:
 
     def close(self):
         if self.job is not None and not self.ended:
-            os.kill(self.job, signal.SIGKILL)
+            try:
+                os.kill(self.job, signal.SIGKILL)
+            except ProcessLookupError:
+                pass  # it ended meanwhile
         deadline = time.monotonic() + 2
         while os.waitpid(self.shell, os.WNOHANG) == (0, 0):
             if time.monotonic() > deadline:

@@ -2,14 +2,16 @@
 # The installed game, played through the X server as a player would: the
 # build is installed into a prefix of its own, the program started from its
 # desktop entry's Exec line with an empty home, on a virtual display larger
-# than twice the picture. The test reads the board off screenshots of the
-# window, moves a figure by two clicks, opens and closes Help with the
+# than twice the picture. The program starts from a fixed moment
+# (MIBO_START); the test moves a figure by two clicks at the real pace from
+# it, and the window must show the board the headless machine shows for
+# the same moments (tests/window/drive.py); it opens and closes Help with the
 # keyboard, switches to full screen and back with F11, moves the mouse out
 # of the window and back, and quits with Q; then it looks at what the
 # program left in the home: its data folder seeded with the shipped table,
 # nothing else. A second start with a damaged config file and --scale 1
-# must warn, open the smaller window, take a move read and clicked at that
-# scale, and keep the setting.
+# must warn, open the smaller window, take the same move at that scale, and
+# keep the setting.
 #
 #   installed.sh BUILD_DIR OUTDIR
 #
@@ -17,6 +19,7 @@
 # xwd and xwininfo, xprop, ImageMagick and python3.
 set -u
 build=${1:?usage: installed.sh BUILD_DIR OUTDIR}
+MIBO_SCRIPT_BIN=$build/mibo-script
 out=${2:?usage: installed.sh BUILD_DIR OUTDIR}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$out"
@@ -51,7 +54,9 @@ exec_line=$(sed -n 's/^Exec=//p' "$entry" | head -1 | sed 's/ *%[fFuUdDnNickvm]/
 read -r -a command <<<"$exec_line"
 echo "Exec line: $exec_line"
 
-XVFB_SCREEN=1600x1200x24 start_xvfb 81 89 "$work/xvfb.log" ||
+# The window manager connects after start_xvfb's own check has left: a
+# server that reset meanwhile would refuse it.
+XVFB_OPTIONS=-noreset XVFB_SCREEN=1600x1200x24 start_xvfb 81 89 "$work/xvfb.log" ||
   die "no virtual display could be started: $(cat "$work/xvfb.log")"
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 # A desktop has a window manager: it frames the window and carries out the
@@ -59,10 +64,8 @@ export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir -p "$work/wm"
 HOME="$work/wm" XDG_CONFIG_HOME="$work/wm" openbox --sm-disable >"$work/wm.log" 2>&1 &
 wm_pid=$!
-for _ in $(seq 50); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.1
-done
+wm_up() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" || ! kill -0 "$wm_pid" 2>/dev/null; }
+wait_until 20 wm_up
 xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id" || die "the window manager did not start: $(cat "$work/wm.log")"
 
 home="$work/home"
@@ -72,19 +75,22 @@ mkdir "$home" "$run"
 # games' folder (here the prefix's) on the PATH, no XDG folders set.
 # extra_env: more NAME=VALUE for the program.
 extra_env=()
+# The program's window is on the screen (sets window), or it ended.
+window_shown() {
+  window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
+  if [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable'; then
+    return 0
+  fi
+  window=
+  ! kill -0 "$mibo_pid" 2>/dev/null
+}
 start_game() {  # ARGS...
   (cd "$run" && exec env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$prefix/games:/usr/bin:/bin" \
     ASAN_OPTIONS="$ASAN_OPTIONS" "${extra_env[@]}" "${command[@]}" "$@" \
     </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!
   window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
-    [ -n "$window" ] && xwininfo -id "$window" 2>/dev/null | grep -q 'Map State: IsViewable' && break
-    window=
-    kill -0 "$mibo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until 20 window_shown
   [ -n "$window" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
 }
 
@@ -96,39 +102,50 @@ measure() {
   top=$((wy + (wh - 480 * scale) / 2))
 }
 shot() { xwd -root -silent | convert xwd:- "png:$out/$1.png"; }
-board() { python3 "$here/board.py" "$1" "$out/$2.png" "$left" "$top" "$scale"; }
 # The colour of game pixel (x, y) in a shot.
 pixel() { python3 "$here/board.py" pixel "$out/$1.png" $((left + $2 * scale + scale / 2)) $((top + $3 * scale + scale / 2)); }
-# Moves the pointer to game pixel (x, y) and clicks there as a hand does,
-# the button held a moment: the game, like the original, misses a click
-# that is over within one of its waits.
-click_at() {
-  xdotool mousemove $((left + $1 * scale + scale / 2)) $((top + $2 * scale + scale / 2))
-  sleep 0.2
-  xdotool mousedown 1
-  sleep 0.15
-  xdotool mouseup 1
-}
 key() { xdotool key --clearmodifiers --window "$window" "$1"; }
 # Waits for the program to end after Q (Enter first ends a name entry, in
 # case the move scored into the Top 10); sets status.
 wait_end() {
-  status=
-  for i in $(seq 100); do
-    if ! kill -0 "$mibo_pid" 2>/dev/null; then
-      wait "$mibo_pid"
-      status=$?
-      break
-    fi
-    [ "$i" = 40 ] && key Return
-    sleep 0.1
-  done
+  wait_gone 4 "$mibo_pid" || { key Return; wait_gone 10 "$mibo_pid"; }
   mibo_pid=
   [ -n "$status" ] || die "the program did not end after q"
 }
+# The window's size is W x H (after a switch to or from full screen).
+size_is() { measure && [ "$ww" = "$1" ] && [ "$wh" = "$2" ]; }
 
+# The headless machine's pictures of the move the test makes in the window
+# (game.txt's first: the board dealt at its moment, a yellow moved right
+# along the bottom row, three new figures), to compare the window with.
+moment="1995-03-07 12:00:00"
+headless=$work/headless
+mkdir "$headless"
+cp "$prefix/share/mibo/score.dat" "$headless/score.dat"
+sed -n '1,/^shot step1.png/p' "$here/../window/game.txt" >"$work/move.txt"
+"$MIBO_SCRIPT_BIN" --start "$moment" --dir "$headless" "$work/move.txt" >/dev/null 2>"$headless/stderr" ||
+  die "mibo-script could not play the move: $(cat "$headless/stderr")"
+# And Help opened and closed after it, which draws the board anew, its
+# bottom edge line too (Help's keys come at the test's own times: nothing
+# of it depends on the clock).
+mkdir "$headless/help"
+cp "$prefix/share/mibo/score.dat" "$headless/help/score.dat"
+{ cat "$work/move.txt"; printf 'key h\nwait 1500\nkey c\nwait 2500\nshot after_help.png\n'; } >"$work/help.txt"
+"$MIBO_SCRIPT_BIN" --start "$moment" --dir "$headless/help" "$work/help.txt" >/dev/null 2>"$headless/stderr" ||
+  die "mibo-script could not open and close Help: $(cat "$headless/stderr")"
+cp "$headless/help/after_help.png" "$out/after-help-headless.png"
+# Plays the move in the window from the program's start, at the real pace,
+# against the headless pictures (the start, and the board after the move).
+play_move() {  # NAME
+  python3 "$here/../window/drive.py" "$window" "$anchor" "$work/move.txt" "$headless" "$out" >"$out/$1-move.txt" 2>&1 ||
+    fail "the move at $1 did not play as on the headless machine: $(cat "$out/$1-move.txt")"
+  cat "$out/$1-move.txt"
+}
+
+anchor=$(date +%s.%N)
+extra_env=(MIBO_START="$moment@$anchor")
 start_game
-sleep 2
+extra_env=()
 kill -0 "$mibo_pid" 2>/dev/null || die "the program ended at start; stderr: $(cat "$work/stderr")"
 xdotool windowfocus --sync "$window" 2>/dev/null
 measure
@@ -138,80 +155,41 @@ echo "window at $wx,$wy, ${ww}x$wh: the picture scaled $scale at $left,$top"
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
 echo "$hints" | grep -q "minimum size: 640 by 480" || fail "the window asks for no minimum size of 640 x 480: $hints"
 xprop -id "$window" _NET_WM_ICON | grep -q "Icon (64 x 64)" || fail "the window has no 64 x 64 icon"
-
-# A move as a player makes one: the board read off a shot, a figure and a
-# square a path reaches picked, both clicked; the next shot must show the
-# figure moved (and three new ones) or a line vanished. Sets line_vanished.
-play_move() {  # NAME
-  local plan fi fj ti tj colour verdict
-  shot "$1-before"
-  board read "$1-before" >"$out/$1-before.txt"
-  echo "the board at $1 (scale $scale):"; cat "$out/$1-before.txt"
-  [ "$(board count "$1-before")" -ge 1 ] || fail "no figure on the board at $1"
-  [ "$(pixel "$1-before" 5 5)" = aaaaaa ] || fail "the screen's grey face is not at (5, 5) at $1"
-  plan=$(board move "$1-before") || die "no move found on the board at $1"
-  read -r fi fj ti tj colour <<<"$plan"
-  echo "moving the $colour figure from ($fi, $fj) to ($ti, $tj)"
-  click_at $((33 * fi + 305)) $((33 * fj + 102))
-  sleep 1
-  click_at $((33 * ti + 305)) $((33 * tj + 102))
-  sleep 4
-  shot "$1-after"
-  board read "$1-after" >"$out/$1-after.txt"
-  echo "the board after the move:"; cat "$out/$1-after.txt"
-  verdict=$(python3 "$here/board.py" check "$out/$1-before.png" "$out/$1-after.png" \
-            "$left" "$top" "$scale" "$fi" "$fj" "$ti" "$tj") || fail "the move at $1: $verdict"
-  echo "$verdict"
-  case $verdict in "a line of"*) line_vanished=yes ;; esac
-}
-
-line_vanished=no
 play_move start
-cp "$out/start-after.txt" "$out/moved.txt"
 
 # Help opens over the board at H and closes at C, leaving the board as it was.
 key h
-sleep 1.5
+wait_pixel 5 "$window" 300 300 ffffff || fail "the Help window did not open"
 shot help
 for y in 130 200 300; do
   [ "$(pixel help 300 $y)" = ffffff ] && [ "$(pixel help 301 $y)" = 555555 ] ||
     fail "no Help window frame at (300, $y)"
 done
 key c
-sleep 2.5
-shot closed
-board read closed >"$out/closed.txt"
-cmp -s "$out/moved.txt" "$out/closed.txt" || fail "the board after Help differs from the board before it"
+wait_shows 5 "$window" "$out/after-help-headless.png" --pointer 502,364 ||
+  fail "the board after Help differs from the headless machine's"
 
 # F11 fills the screen and gives the window back; the game sees nothing of it.
 key F11
-sleep 1
-measure
+wait_until 5 size_is 1600 1200
 [ "$ww" = 1600 ] && [ "$wh" = 1200 ] || fail "after F11 the window is ${ww}x$wh, not the full 1600x1200 screen"
-shot fullscreen
-board read fullscreen >"$out/fullscreen.txt"
-cmp -s "$out/moved.txt" "$out/fullscreen.txt" || fail "the board in full screen differs"
+# The system's pointer now stands elsewhere over the picture: put back where it was.
+xdotool mousemove $((left + 502 * scale + scale / 2)) $((top + 364 * scale + scale / 2))
+wait_shows 5 "$window" "$out/after-help-headless.png" --pointer 502,364 || fail "the board in full screen differs"
 key F11
-sleep 1
-measure
+wait_until 5 size_is 1280 960
 [ "$ww" = 1280 ] && [ "$wh" = 960 ] || fail "after a second F11 the window is ${ww}x$wh, not 1280x960 again"
 
 # The game's pointer: drawn where the mouse is over the black play panel,
 # gone while the mouse is outside the window, back where it comes in. Its
 # tip is black and the pixel one right, two down white.
 xdotool mousemove $((left + 200 * scale)) $((top + 300 * scale))
-sleep 0.5
-shot pointer_in
-[ "$(pixel pointer_in 201 302)" = ffffff ] || fail "no pointer drawn at (200, 300)"
+wait_pixel 5 "$window" 201 302 ffffff || fail "no pointer drawn at (200, 300)"
 xdotool mousemove 5 5
-sleep 0.5
-shot pointer_out
-[ "$(pixel pointer_out 201 302)" = 000000 ] || fail "the pointer stays drawn after the mouse left the window"
+wait_pixel 5 "$window" 201 302 000000 || fail "the pointer stays drawn after the mouse left the window"
 xdotool mousemove $((left + 220 * scale)) $((top + 320 * scale))
-sleep 0.5
-shot pointer_back
-[ "$(pixel pointer_back 221 322)" = ffffff ] || fail "the pointer is not drawn where the mouse came back"
-[ "$(pixel pointer_back 201 302)" = 000000 ] || fail "the pointer is still drawn where the mouse left"
+wait_pixel 5 "$window" 221 322 ffffff || fail "the pointer is not drawn where the mouse came back"
+wait_pixel 5 "$window" 201 302 000000 || fail "the pointer is still drawn where the mouse left"
 
 key q
 wait_end
@@ -221,8 +199,7 @@ wait_end
 table="$home/.local/share/mibo/score.dat"
 if [ -f "$table" ]; then
   # A vanished line scores, and a score that enters the Top 10 is saved.
-  cmp -s "$table" "$prefix/share/mibo/score.dat" ||
-    [ "$line_vanished" = yes ] || fail "the seeded table differs from the shipped one"
+  cmp -s "$table" "$prefix/share/mibo/score.dat" || fail "the seeded table differs from the shipped one"
   [ "$(stat -c %a "$home/.local/share/mibo")" = 700 ] || fail "the data folder is not private"
 else
   fail "no table seeded at $table"
@@ -239,10 +216,10 @@ written=$(cd "$home" && find . -type f | sort | tr '\n' ' ')
 # the volume, swing half as far as the full level of 3000.
 mkdir -p "$home/.config/mibo"
 printf 'scale = 3\nvolume = loud\n\001\002 garbage\n' >"$home/.config/mibo/mibo.conf"
-extra_env=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw")
+anchor=$(date +%s.%N)
+extra_env=(SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" MIBO_START="$moment@$anchor")
 start_game --scale 1 --volume=50
 extra_env=()
-sleep 1.5
 measure
 [ "$ww" = 640 ] && [ "$wh" = 480 ] || fail "with --scale 1 the window is ${ww}x$wh, not 640x480"
 xdotool windowfocus --sync "$window" 2>/dev/null
@@ -250,9 +227,9 @@ play_move scale1
 grep -q "mibo.conf:2: " "$work/stderr" && grep -q "mibo.conf:3: " "$work/stderr" ||
   fail "no warning about the config's bad lines 2 and 3: $(cat "$work/stderr")"
 key h
-sleep 1.5
+wait_pixel 5 "$window" 300 300 ffffff || fail "the Help window did not open at scale 1"
 key c
-sleep 1.5
+wait_shows 5 "$window" "$out/after-help-headless.png" --pointer 502,364 || fail "Help did not close at scale 1"
 key q
 wait_end
 [ "$status" = 0 ] || fail "the second start ended with status $status, not 0"
@@ -266,18 +243,15 @@ print(max((abs(v) for v in a), default=0))' "$work/sound.raw" 2>/dev/null) || pe
 # --fullscreen opens on the whole screen and is kept: the next plain start
 # is full screen too, at the kept scale's window when it leaves.
 start_game --fullscreen
-sleep 1.5
-measure
+wait_until 5 size_is 1600 1200
 [ "$ww" = 1600 ] && [ "$wh" = 1200 ] || fail "with --fullscreen the window is ${ww}x$wh, not 1600x1200"
 key q
 wait_end
 start_game
-sleep 1.5
-measure
+wait_until 5 size_is 1600 1200
 [ "$ww" = 1600 ] && [ "$wh" = 1200 ] || fail "the kept full screen gave a window of ${ww}x$wh"
 key F11
-sleep 1
-measure
+wait_until 5 size_is 640 480
 [ "$ww" = 640 ] && [ "$wh" = 480 ] || fail "leaving full screen gave ${ww}x$wh, not the kept scale's 640x480"
 key q
 wait_end

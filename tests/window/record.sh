@@ -1,25 +1,26 @@
 #!/usr/bin/env bash
 # A game played in the window and recorded, then replayed on the headless
-# machine: a driver reads the board from screenshots and clicks real moves
-# (MOVES of them, at least one run of five among them), opens the About
-# window and closes it, and quits with a score that enters the Top 10 and
-# a name typed in. The headless replay of the recording ends on the same
+# machine. The window starts from a fixed moment (MIBO_START) and a driver
+# plays a script at the real pace from it (drive.py): the short game's six
+# moves with a run of five, the About window opened and closed, Quit with a
+# score that enters the Top 10 and a name typed in; at each of the script's
+# shots the window shows the board and the score the headless machine shows
+# at that moment. The headless replay of the recording ends on the same
 # picture and in the same state as the window did (the picture and the
-# state dump each program leaves as it ends),
-# saves the same table (into its scratch folder, the player's own left
-# alone), asks for the same tones in the same order as the window's game
-# did, and gives the same outputs when run twice. The data folder keeps the
-# session as last.rec and as top/10.rec for the new tenth entry; a replay
-# in the window ends on Esc and writes nothing.
+# state dump each program leaves as it ends), saves the same table (into
+# its scratch folder, the player's own left alone), asks for the same tones
+# in the same order as the window's game did, and gives the same outputs
+# when run twice. The data folder keeps the session as last.rec and as
+# top/10.rec for the new tenth entry; a replay in the window ends on Esc and
+# writes nothing.
 #
-#   tests/window/record.sh MIBO MIBO_SCRIPT OUTDIR [MOVES]
+#   tests/window/record.sh MIBO MIBO_SCRIPT OUTDIR
 #
 # Needs what tests/window/run.sh needs. Uses displays :101 to :109.
 set -u
-mibo=${1:?usage: record.sh MIBO MIBO_SCRIPT OUTDIR [MOVES]}
+mibo=${1:?usage: record.sh MIBO MIBO_SCRIPT OUTDIR}
 runner=${2:?}
 out=${3:?}
-moves=${4:-22}
 here=$(cd "$(dirname "$0")" && pwd)
 rm -rf "$out"
 mkdir -p "$out"
@@ -34,7 +35,17 @@ done
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-record.XXXXXX")
 . "$here/xvfb.sh"
 trap stop_all EXIT
-start_xvfb 101 109 "$work/xvfb.log" || die "no virtual display: $(cat "$work/xvfb.log")"
+# Each start of the program gets a fresh display, kept from resetting: a
+# server that resets as a client leaves may refuse the next one, and a
+# replay in the window on a display an earlier game used ended at once.
+fresh_display() {
+  if [ -n "$xvfb_pid" ]; then
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=
+  fi
+  XVFB_OPTIONS=-noreset start_xvfb 101 109 "$work/xvfb.log" || die "no virtual display: $(cat "$work/xvfb.log")"
+}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
 mkdir "$work/home"
 export HOME="$work/home"
@@ -61,57 +72,65 @@ mkdir "$data"
 table >"$data/score.dat"
 cp "$data/score.dat" "$out/table-before.dat"
 
+# The program's window has appeared (sets window), or the program ended.
+window_or_end() {
+  window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
+  [ -n "$window" ] || ! kill -0 "$mibo_pid" 2>/dev/null
+}
 start_window() {  # OUTPUT_PREFIX ARGS...
   local prefix=$1
   shift
+  fresh_display
   (cd "$data" && exec "$mibo" --data-dir "$data" "$@" </dev/null >"$prefix.stdout" 2>"$prefix.stderr") &
   mibo_pid=$!
   window=
-  for _ in $(seq 100); do
-    window=$(xdotool search --name '^MIBO$' 2>/dev/null | head -1)
-    [ -n "$window" ] && break
-    kill -0 "$mibo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until 20 window_or_end
   [ -n "$window" ] || die "no window named MIBO appeared: $(cat "$prefix.stderr")"
 }
 shot() { xwd -root -silent | convert xwd:- "png:$1"; }
 
 # ---- the game in the window ----
-# The board comes from the time of day, and now and then the driver's moves
-# build no run of five in a game's worth of moves: that game is killed
-# (SIGKILL: no Quit, no save, no recording kept), the data folder put back
-# as it was, and a new game started, three games at the most.
-for attempt in 1 2 3; do
-  played_from=$(date +%s)
-  MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
-  sleep 2
-  "$here/play_moves.py" "$window" "$moves" >"$out/moves.txt" 2>&1 && break
-  if [ "$attempt" = 3 ]; then
-    fail "the driver could not play $moves moves with a run among them: $(tail -3 "$out/moves.txt")"
-    break
-  fi
-  echo "game $attempt: no run of five in $moves moves ($(tail -1 "$out/moves.txt")); a new game" >&2
-  kill -KILL "$mibo_pid" 2>/dev/null
-  wait "$mibo_pid" 2>/dev/null
-  mibo_pid=
-  cp "$out/table-before.dat" "$data/score.dat"
-  rm -rf "$data/last.rec" "$data/top"
-  sleep 1
+# The moves of game.txt (five, a run of five among them), the About window,
+# and Quit with a name typed (record_end.txt). The window starts from the
+# moment the game was made for, so it deals its board, and the script is
+# played at the real pace from that start: at every shot the window must
+# show the board and the score the headless machine shows at that moment.
+moment="1995-03-07 12:00:00"
+cat "$here/game.txt" "$here/record_end.txt" >"$out/game.txt"
+# The headless machine's pictures; and the same input 150 ms early or late
+# must build the same boards, so that the window, whose input and drawing
+# come a little late, meets the same random spawns (each seeded from the
+# second it falls in).
+for shift in 0 -150 150; do
+  h=$out/headless$shift
+  mkdir -p "$h"
+  cp "$out/table-before.dat" "$h/score.dat"
+  awk -v d="$shift" 'BEGIN { done = 0 } !done && $1 == "wait" { print "wait", $2 + d; done = 1; next } { print }' \
+    "$out/game.txt" >"$h/game.txt"
+  "$runner" --start "$moment" --dir "$h" --end-dump "$h/end.json" "$h/game.txt" >/dev/null 2>"$h/stderr" ||
+    die "mibo-script could not play the game: $(cat "$h/stderr")"
 done
+# (The dumps but for the clocks: the virtual time and the chronometer.)
+for d in "$out"/headless0/*.json; do
+  for shift in -150 150; do
+    python3 -c '
+import json, sys
+a, b = (json.load(open(p)) for p in sys.argv[1:])
+for d in (a, b): d.pop("t"), d.pop("q")
+sys.exit(a != b)' "$d" "$out/headless$shift/$(basename "$d")" ||
+      die "the game's input $shift ms off its time gives another $(basename "$d"): its timing leaves the window no room"
+  done
+done
+grep -q '"nume":\[.*"recorder *"\]' "$out/headless0/end.json" || die "the headless game did not end with the name entered"
+
+played_from=$(date +%s)
+fixed_start "$moment"
+MIBO_EXIT_SHOT=$out/window-end.png MIBO_EXIT_DUMP=$out/window-end.json start_window "$out/window" --record "$out/game.rec"
+unset MIBO_START
 xdotool windowfocus --sync "$window" 2>/dev/null
-xdotool key --window "$window" a
-sleep 1.5
-shot "$out/about.png"
-"$here/play_moves.py" "$window" click 437 339  # About's Cancel
-sleep 1.5
-xdotool key --window "$window" q
-# The Quit looks down the table for 500 ms a place before the entry opens.
-sleep 7
-shot "$out/entry.png"
-xdotool type --window "$window" --delay 80 recorder
-sleep 0.5
-xdotool key --window "$window" Return
+python3 "$here/drive.py" "$window" "$anchor" "$out/game.txt" "$out/headless0" "$out" >"$out/drive.txt" 2>&1 ||
+  fail "the window did not play as the headless machine: $(grep -v '^[a-z0-9_-]*\.png (line' "$out/drive.txt")"
+cat "$out/drive.txt"
 await_end 200
 [ "$status" = 0 ] || fail "the recorded game ended with status '$status', not 0: $(cat "$out/window.stderr")"
 played=$(($(date +%s) - played_from))
@@ -119,7 +138,7 @@ kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 cp "$data/score.dat" "$out/table-after.dat"
 got=$(entry "$data/score.dat")
-case $got in recorder\|*) ;; *) fail "the tenth entry is $got, not the name typed" ;; esac
+[ "$got" = "recorder|5" ] || fail "the tenth entry is $got, not the name typed with the game's 5 points"
 [ -s "$out/game.rec" ] || die "--record left no recording"
 [ -s "$out/window-end.png" ] || die "the window left no end picture"
 cmp -s "$out/game.rec" "$data/last.rec" || fail "last.rec is not the session's recording"
@@ -127,8 +146,6 @@ cmp -s "$out/game.rec" "$data/last.rec" || fail "last.rec is not the session's r
 for r in 1 2 3 4 5 6 7 8 9; do
   [ -e "$data/top/$r.rec" ] && fail "top/$r.rec kept for an entry no game here made"
 done
-grep -c '^move' "$out/moves.txt" | sed 's/^/moves made: /'
-tail -1 "$out/moves.txt"
 echo "the window game's recording: $(wc -c <"$out/game.rec") bytes"
 
 # ---- its replays on the headless machine ----
@@ -179,8 +196,10 @@ cmp -s "$out/table-after.dat" "$out/top10/saves/score.dat" || fail "top/10.rec d
 # ---- a replay in the window: Esc ends it, and it writes nothing ----
 cp "$data/last.rec" "$out/last-before.rec"
 start_window "$out/window-replay" --replay "$out/game.rec"
-sleep 3
-kill -0 "$mibo_pid" 2>/dev/null || fail "the replay in the window ended by itself within 3 s"
+# Esc once the replay has dealt the recorded board.
+wait_shows 10 "$window" "$out/headless0/start.png" --pointer 320,240 ||
+  fail "the replay in the window did not show the recorded game's start"
+kill -0 "$mibo_pid" 2>/dev/null || fail "the replay in the window ended by itself at its start"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --window "$window" Escape
 await_end 200

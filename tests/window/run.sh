@@ -39,7 +39,9 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-window.XXXXXX")
 . "$here/xvfb.sh"
 trap stop_all EXIT
 
-start_xvfb 91 160 "$work/xvfb.log" ||
+# The program starts again and again: a server that reset as each one
+# left could refuse the next ("Graphics error").
+XVFB_OPTIONS=-noreset start_xvfb 91 160 "$work/xvfb.log" ||
   die "no virtual display could be started: $(cat "$work/xvfb.log")"
 # A sanitized build reports the display libraries' own leftovers at exit.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0}
@@ -57,20 +59,39 @@ start_mibo() {
   shift
   (cd "$dir" && exec "$mibo" --data-dir "$dir" "$@" </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!
-  local info=
-  for _ in $(seq 100); do
-    info=$(xwininfo -name MIBO 2>/dev/null) && break
-    info=
-    kill -0 "$mibo_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  [ -n "$info" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
-  window=$(xdotool search --name '^MIBO$' | head -1)
+  window=
+  wait_until 20 window_or_end
+  [ -n "$window" ] || die "no window named MIBO appeared; stderr: $(cat "$work/stderr")"
+}
+# The program's window has appeared (sets window), or the program ended.
+window_or_end() {
+  window=
+  xwininfo -name MIBO >/dev/null 2>&1 && window=$(xdotool search --name '^MIBO$' | head -1)
+  [ -n "$window" ] || ! kill -0 "$mibo_pid" 2>/dev/null
+}
+
+# Every start is from a fixed moment (MIBO_START): the headless machine's
+# start screen for it, its clock at 1 s, tells when the start-up drawing has
+# settled, and the board dealt is known.
+moment="1995-03-07 12:00:00"
+mkdir "$work/start"
+cp "$score" "$work/start/score.dat"
+printf 'wait 1500\nshot start.png\n' >"$work/start/script"
+(cd "$work/start" && "$script_runner" --start "$moment" script >/dev/null 2>&1) ||
+  die "mibo-script could not shoot the start screen"
+settled() {  # the window shows the start screen's clock at 1 s, the date and the score
+  wait_shows 10 "$window" "$work/start/start.png" 85,95,154,112 85,127,154,144 85,159,154,176 208,112,260,124 ||
+    fail "the window did not show the start screen with its clock at 1 s"
+}
+start_fixed() {  # like start_mibo
+  fixed_start "$moment"
+  start_mibo "$@"
+  unset MIBO_START
 }
 
 mkdir "$work/run"
 cp "$score" "$work/run/score.dat"
-start_mibo "$work/run"
+start_fixed "$work/run"
 
 # Where the picture lies: it fills the window by a whole factor, centred.
 measure() {
@@ -115,8 +136,7 @@ check_screen() {
   fi
 }
 
-# The start-up drawing has settled once the clock has ticked.
-sleep 2
+settled
 kill -0 "$mibo_pid" 2>/dev/null || die "the program ended at start; stdout: $(cat "$work/stdout")"
 measure
 shot "$out/window.png"
@@ -125,21 +145,29 @@ check_screen "$out/window.png"
 # The window sleeps while the game polls with nothing to do, yet every
 # second still reaches the clock: the time of day shown (85..154 x
 # 127..144) changes from each shot to the next, 1.1 s apart. $1 names them.
-expect_ticks() {
-  local a b c
-  shot "$out/$1_tick1.png"
-  sleep 1.1
-  shot "$out/$1_tick2.png"
-  sleep 1.1
-  shot "$out/$1_tick3.png"
-  a=$(region "$out/$1_tick1.png" 85 127 154 144)
-  b=$(region "$out/$1_tick2.png" 85 127 154 144)
-  c=$(region "$out/$1_tick3.png" 85 127 154 144)
-  [ "$a" != "$b" ] && [ "$b" != "$c" ] || fail "$1: the time of day stood still over a second while idle"
+# (Each shot waits for the next change, 1.5 s at the most.)
+changed_from() {  # SHOT REGION...: a new shot differs from SHOT in the region
+  local was=$1
+  shift
+  shot "$was.now.png"
+  [ "$(region "$was.now.png" "$@")" != "$(region "$was" "$@")" ] && mv "$was.now.png" "$was.next.png"
 }
+expect_ticks() {
+  local n
+  shot "$out/$1_tick1.png"
+  for n in 2 3; do
+    if wait_until 1.5 changed_from "$out/$1_tick$((n - 1)).png" 85 127 154 144; then
+      mv "$out/$1_tick$((n - 1)).png.next.png" "$out/$1_tick$n.png"
+    else
+      fail "$1: the time of day stood still over a second while idle"
+      return
+    fi
+  done
+}
+size_is() { measure >/dev/null && [ "$ww" = "$1" ] && [ "$wh" = "$2" ]; }
 # A larger window letterboxes the picture.
 xdotool windowmove "$window" 0 0 windowsize "$window" 900 700
-sleep 1
+wait_until 5 size_is 900 700
 measure
 [ "$ww" = 900 ] && [ "$wh" = 700 ] || fail "the window did not take the size 900x700"
 shot "$out/resized.png"
@@ -151,7 +179,15 @@ before=$(region "$out/resized.png" 33 306 49 322)
 bx=$((ox + 307 * scale + scale / 2))
 by=$((oy + 436 * scale + scale / 2))
 xdotool mousemove --window "$window" "$bx" "$by" click 1
-sleep 1.5
+# The note turned over and the button up again after the command's 500 ms,
+# as on the headless machine.
+mkdir "$work/sound_click"
+cp "$score" "$work/sound_click/score.dat"
+printf 'wait 2000\nclick 307 436\nwait 1500\nshot clicked.png\n' >"$work/sound_click/script"
+(cd "$work/sound_click" && "$script_runner" --start "$moment" script >/dev/null 2>&1) ||
+  fail "mibo-script could not click Sound"
+wait_shows 5 "$window" "$work/sound_click/clicked.png" --pointer 307,436 33,306,49,322 262,420,354,452 ||
+  fail "the Sound button and its note are not as on the headless machine after a click"
 shot "$out/after_sound_click.png"
 after=$(region "$out/after_sound_click.png" 33 306 49 322)
 [ "$before" != "$after" ] || fail "a click on Sound did not change the sound indicator"
@@ -212,13 +248,17 @@ expect_ticks main_screen
 # Alt+H is character 0 to the game, which beeps; plain h opens Help.
 xdotool windowfocus --sync "$window" 2>/dev/null
 shot "$out/keys_before.png"
+game_shot "$window" "$out/keys_before_game.png"
 xdotool key --clearmodifiers alt+h
-sleep 1.5
+# Help would be open by the time the clock has ticked twice.
+wait_until 3 changed_from "$out/keys_before.png" 85 127 154 144
+shot "$out/alt_h_tick.png"
+wait_until 3 changed_from "$out/alt_h_tick.png" 85 127 154 144
 shot "$out/after_alt_h.png"
 [ "$(region "$out/after_alt_h.png" 286 82 588 384)" = "$(region "$out/keys_before.png" 286 82 588 384)" ] ||
   fail "Alt+H changed the board: it opened Help"
 xdotool key --clearmodifiers h
-sleep 1.5
+wait_pixel 5 "$window" 410 105 aa0000
 shot "$out/after_h.png"
 expect_pixel "$out/after_h.png" 410 105 aa0000 "the H of the Help window's title"
 expect_pixel "$out/after_h.png" 450 250 aa0000 "the Help text"
@@ -226,7 +266,11 @@ expect_pixel "$out/after_h.png" 300 108 ffffff "the Help window's title bar"
 expect_ticks help_window
 # Cancel's wait and the closing run of tones.
 xdotool key --clearmodifiers c
-sleep 2
+# Closed: the board is back as it was before Help (but for its bottom edge
+# line, y = 381, which the new game had painted over and the first window
+# closed over the board draws back; see NOT-BUGS.md).
+wait_shows 5 "$window" "$out/keys_before_game.png" --pointer 307,436 286,82,588,380 ||
+  fail "Cancel did not close Help and give the board back"
 
 # "q" quits; the shipped table is not beaten by a score of 0.
 xdotool windowfocus --sync "$window" 2>/dev/null
@@ -260,16 +304,22 @@ print("%s|%s" % (text[135:145].strip(), text[145:150].strip()))' "$1"
 mkdir "$work/close"
 table >"$work/close/score.dat"
 [ "$(entry "$work/close/score.dat")" = "last|-1" ] || die "the low table reads $(entry "$work/close/score.dat")"
-start_mibo "$work/close"
-sleep 2
+# The headless machine's picture of the name entry after the same close.
+mkdir "$work/close_headless"
+table >"$work/close_headless/score.dat"
+printf 'wait 2000\nclose\nwait 7000\nshot entry.png\n' >"$work/close_headless/script"
+(cd "$work/close_headless" && "$script_runner" --start "$moment" script >/dev/null 2>&1) ||
+  fail "mibo-script could not close into the name entry"
+start_fixed "$work/close"
+settled
 "$here/close_window.py" "$window" || fail "the window could not be asked to close"
 # The Quit looks down the table for 500 ms a place before the entry opens.
-sleep 6.5
+wait_shows 10 "$window" "$work/close_headless/entry.png" 286,82,588,384 ||
+  fail "the name entry did not open after the close"
 kill -0 "$mibo_pid" 2>/dev/null || fail "a close with a qualifying score ended the game without the name entry"
 shot "$out/close_entry.png"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool type --delay 50 closer
-sleep 0.5
 shot "$out/close_typed.png"
 "$here/close_window.py" "$window" || fail "the window could not be asked to close a second time"
 await_end
@@ -284,96 +334,57 @@ kill "$mibo_pid" 2>/dev/null
 mibo_pid=
 
 # Mouse keys, on the numeric pad and with Ctrl and the arrows (the keys
-# of the headless scenario mouse_keys_game). The deal is the real time's,
-# so the test finds a figure to move in the picture. The system's pointer
-# puts the game's on square (0, 4)'s middle, (304, 232), and stays there.
+# of the headless scenario mouse_keys_game). The window starts from the
+# fixed moment, so the board is the one dealt then: the yellow on (2, 8) is
+# walked to and moved right to (6, 8). The system's pointer puts the game's
+# on square (0, 4)'s middle, (304, 232), and stays there.
 mkdir "$work/keys"
 cp "$score" "$work/keys/score.dat"
-start_mibo "$work/keys" --mouse-keys
-sleep 2
+start_fixed "$work/keys" --mouse-keys
+settled
 grep -qx 'mouse_keys = yes' "$HOME/.config/mibo/mibo.conf" ||
   fail "--mouse-keys was not kept in the config file: $(cat "$HOME/.config/mibo/mibo.conf" 2>&1)"
 measure
 xdotool windowfocus --sync "$window" 2>/dev/null
 # Game point (x, y) for the system's pointer, relative to the window.
 point() { echo $((ox + $1 * scale + scale / 2)) $((oy + $2 * scale + scale / 2)); }
+# The arrow where the game's pointer stands: its black tip, its white inside.
+arrow_at() { wait_pixel 5 "$window" "$1" "$2" $black && wait_pixel 5 "$window" $(($1 + 1)) $(($2 + 3)) ffffff; }
+expect_arrow() {  # x y what
+  arrow_at "$1" "$2" || fail "the pointer's arrow is not at ($1, $2) $3"
+}
 to_start() {
   xdotool mousemove --window "$window" $(point 305 232) mousemove --window "$window" $(point 304 232)
-  sleep 0.3
+  expect_arrow 304 232 "where the system's pointer put it"
 }
 to_start
 shot "$out/keys_start.png"
-# The arrow where the game's pointer stands: its black tip, its white inside.
-expect_arrow() {  # shot x y what
-  expect_pixel "$1" "$2" "$3" $black "the pointer's black tip $4"
-  expect_pixel "$1" $(($2 + 1)) $(($3 + 3)) ffffff "the pointer's white inside $4"
-}
 # Down the board square by square to (0, 8), one step to y 397 below it,
 # four steps of 8 pixels to the Sound button; Ctrl+Space clicks it.
 note_keys_before=$(region "$out/keys_start.png" 33 306 49 322)
 xdotool key --clearmodifiers --delay 40 KP_2 KP_2 KP_2 KP_2 KP_2 ctrl+Down KP_2 KP_2 KP_2
-sleep 0.5
+expect_arrow 304 429 "on Sound, walked there by the keys"
 shot "$out/keys_at_sound.png"
-expect_arrow "$out/keys_at_sound.png" 304 429 "on Sound, walked there by the keys"
 xdotool key --clearmodifiers ctrl+space
-sleep 1.5
-shot "$out/keys_sound.png"
-[ "$(region "$out/keys_sound.png" 33 306 49 322)" != "$note_keys_before" ] ||
+wait_until 5 changed_from "$out/keys_start.png" 33 306 49 322 ||
   fail "Ctrl+Space on Sound did not turn the sound over"
-# Shift: one pixel right.
+# Shift: one pixel right (once the Sound command's wait is over).
 xdotool key --clearmodifiers shift+KP_6
-sleep 0.5
-shot "$out/keys_shift.png"
-expect_arrow "$out/keys_shift.png" 305 429 "a pixel right after Shift with the pad's 6"
+expect_arrow 305 429 "a pixel right after Shift with the pad's 6"
 
-# A figure with a vacant square beside it: the pad walks to it, 5 selects
-# it, a step and 5 move it there.
+# The yellow on (2, 8): the pad walks to it (3, 3, 2, 2 from (0, 4)), 5
+# selects it, four steps right and 5 move it to (6, 8).
 to_start
-shot "$out/keys_board.png"
-found=
-for j in 0 1 2 3 4 5 6 7 8; do
-  for i in 0 1 2 3 4 5 6 7 8; do
-    # Left of the middle, where the game's arrow never covers the face.
-    c=$(pixel "$out/keys_board.png" $((33 * i + 298)) $((33 * j + 104)))
-    case $c in $grey|$black) continue ;; esac
-    for d in "1 0 KP_6" "-1 0 KP_4" "0 1 KP_2" "0 -1 KP_8"; do
-      read -r di dj key <<<"$d"
-      ti=$((i + di)) tj=$((j + dj))
-      [ $ti -ge 0 ] && [ $ti -le 8 ] && [ $tj -ge 0 ] && [ $tj -le 8 ] || continue
-      [ "$(pixel "$out/keys_board.png" $((33 * ti + 298)) $((33 * tj + 104)))" = $grey ] || continue
-      found="$i $j $ti $tj $key $c"
-      break 3
-    done
-  done
-done
-if [ -z "$found" ]; then
-  fail "no figure with a vacant square beside it on the board dealt"
-else
-  read -r i j ti tj step colour <<<"$found"
-  echo "mouse keys move the figure on ($i, $j), colour $colour, to ($ti, $tj)"
-  walk=()
-  x=0 y=4
-  while [ $x != "$i" ] || [ $y != "$j" ]; do
-    k=
-    if [ $x -lt "$i" ] && [ $y -lt "$j" ]; then k=KP_3; x=$((x + 1)); y=$((y + 1))
-    elif [ $x -lt "$i" ] && [ $y -gt "$j" ]; then k=KP_9; x=$((x + 1)); y=$((y - 1))
-    elif [ $x -lt "$i" ]; then k=ctrl+Right; x=$((x + 1))
-    elif [ $y -lt "$j" ]; then k=KP_2; y=$((y + 1))
-    else k=ctrl+Up; y=$((y - 1)); fi
-    walk+=("$k")
-  done
-  [ ${#walk[@]} -eq 0 ] || xdotool key --clearmodifiers --delay 40 "${walk[@]}"
-  sleep 0.3
-  shot "$out/keys_on_figure.png"
-  expect_arrow "$out/keys_on_figure.png" $((33 * i + 304)) $((33 * j + 100)) "on the figure's middle"
-  xdotool key --clearmodifiers KP_5
-  sleep 0.6
-  xdotool key --clearmodifiers --delay 40 "$step" KP_5
-  sleep 2.5
-  shot "$out/keys_moved.png"
-  expect_pixel "$out/keys_moved.png" $((33 * ti + 298)) $((33 * tj + 104)) "$colour" \
-    "the figure moved by the keys, on its new square"
-fi
+yellow=ffff55
+wait_pixel 5 "$window" $((33 * 2 + 298)) $((33 * 8 + 104)) $yellow ||
+  fail "no yellow on (2, 8) in the board dealt at the fixed start"
+xdotool key --clearmodifiers --delay 40 KP_3 KP_3 KP_2 KP_2
+expect_arrow $((33 * 2 + 304)) $((33 * 8 + 100)) "on the figure's middle"
+# Keys typed ahead keep their order: the steps wait until the 5 was seen.
+xdotool key --clearmodifiers --delay 40 KP_5 KP_6 KP_6 KP_6 KP_6 KP_5
+wait_pixel 10 "$window" $((33 * 6 + 298)) $((33 * 8 + 104)) $yellow ||
+  fail "the figure moved by the keys is not on its new square (6, 8)"
+shot "$out/keys_moved.png"
 xdotool key --clearmodifiers q
 await_end
 [ "$status" = 0 ] || fail "with mouse keys on, q did not end the program with status 0 (${status:-still running})"
@@ -382,16 +393,14 @@ mibo_pid=
 
 # The next start without the option has them from the config file: the pad
 # walks to Sound and its 5 clicks it.
-start_mibo "$work/keys"
-sleep 2
+start_fixed "$work/keys"
+settled
 measure
 xdotool windowfocus --sync "$window" 2>/dev/null
 to_start
 shot "$out/keys_conf_start.png"
 xdotool key --clearmodifiers --delay 40 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_2 KP_5
-sleep 1.5
-shot "$out/keys_conf_sound.png"
-[ "$(region "$out/keys_conf_sound.png" 33 306 49 322)" != "$(region "$out/keys_conf_start.png" 33 306 49 322)" ] ||
+wait_until 5 changed_from "$out/keys_conf_start.png" 33 306 49 322 ||
   fail "with mouse_keys = yes in the config file the pad's 5 on Sound did not turn the sound over"
 xdotool key --clearmodifiers q
 await_end
@@ -406,16 +415,29 @@ mibo_pid=
 mkdir "$work/sound"
 cp "$score" "$work/sound/score.dat"
 export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound/audio.raw"
-start_mibo "$work/sound"
+start_fixed "$work/sound"
 unset SDL_AUDIODRIVER SDL_DISKAUDIOFILE
-sleep 4
+settled
+# The device is let go 2 s after the start-up tones: the file stops growing.
+audio_size=-1
+audio_still() {  # the file has not grown over the last 300 ms
+  local was=$audio_size
+  audio_size=$(stat -c %s "$work/sound/audio.raw" 2>/dev/null || echo 0)
+  [ "$audio_size" = "$was" ] && return 0
+  sleep 0.3
+  return 1
+}
+wait_until 10 audio_still || fail "the sound device was not let go after the start-up tones"
 xdotool windowfocus --sync "$window" 2>/dev/null
 xdotool key --clearmodifiers alt+h
-sleep 1
-sounding=$(python3 -c '
+sounding_samples() {
+  python3 -c '
 import sys
 d = open(sys.argv[1], "rb").read()
-print(sum(1 for i in range(0, len(d) - 1, 2) if d[i] or d[i + 1]))' "$work/sound/audio.raw" 2>/dev/null)
+print(sum(1 for i in range(0, len(d) - 1, 2) if d[i] or d[i + 1]))' "$work/sound/audio.raw" 2>/dev/null
+}
+beep_written() { sounding=$(sounding_samples); [ "${sounding:-0}" -ge 4000 ]; }
+wait_until 5 beep_written
 [ "${sounding:-0}" -ge 4000 ] ||
   fail "a beep after a silence was not played: ${sounding:-no} sounding samples, not 4800"
 kill "$mibo_pid" 2>/dev/null

@@ -12,27 +12,40 @@
 # The screen is 1024x768 unless XVFB_SCREEN names another (WxHxDEPTH).
 # MIBO_XVFB_DISPLAYS="FIRST LAST" puts another range in place of the
 # caller's, for a machine whose display numbers are shared out.
+#
+# XVFB_OPTIONS adds options to the server's command line: -noreset keeps
+# it from starting afresh each time its last client leaves, when a client
+# that connects meanwhile (a window manager) is refused ("Failed to open
+# the display").
+. "$(dirname "${BASH_SOURCE[0]}")/wait.sh"
+
 start_xvfb() {
   local first=$1 last=$2 log=$3 n
   if [ -n "${MIBO_XVFB_DISPLAYS:-}" ]; then read -r first last <<<"$MIBO_XVFB_DISPLAYS"; fi
   xvfb_pid=
   for n in $(seq "$first" "$last"); do
     [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp >"$log" 2>&1 &
+    Xvfb ":$n" -screen 0 "${XVFB_SCREEN:-1024x768x24}" -nolisten tcp ${XVFB_OPTIONS:-} >"$log" 2>&1 &
     xvfb_pid=$!
-    for _ in $(seq 50); do
-      # The display answering is ours only when the lock file the server
-      # writes names our Xvfb: another server that won the race answers
-      # too, and may go away with its own test.
+    # The display answering is ours only when the lock file the server
+    # writes names our Xvfb: another server that won the race answers too,
+    # and may go away with its own test.
+    xvfb_answer=
+    xvfb_ready() {
       if xwininfo -root -display ":$n" >/dev/null 2>&1 &&
          [ "$(tr -d ' \n' <"/tmp/.X$n-lock" 2>/dev/null)" = "$xvfb_pid" ]; then
-        export DISPLAY=":$n"
-        unset WAYLAND_DISPLAY SDL_VIDEODRIVER
-        return 0
+        xvfb_answer=ours
+      elif ! kill -0 "$xvfb_pid" 2>/dev/null; then
+        xvfb_answer=ended
       fi
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.1
-    done
+      [ -n "$xvfb_answer" ]
+    }
+    wait_until 20 xvfb_ready
+    if [ "$xvfb_answer" = ours ]; then
+      export DISPLAY=":$n"
+      unset WAYLAND_DISPLAY SDL_VIDEODRIVER
+      return 0
+    fi
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
     xvfb_pid=
@@ -71,14 +84,14 @@ window_geometry() {
 # Waits for the program started as $mibo_pid to end, for up to $1 tenths of
 # a second (100 unless told): sets status, empty if it did not end.
 await_end() {
-  status=
-  for _ in $(seq "${1:-100}"); do
-    if ! kill -0 "$mibo_pid" 2>/dev/null; then
-      wait "$mibo_pid"
-      status=$?
-      mibo_pid=
-      return
-    fi
-    sleep 0.1
-  done
+  local t=${1:-100}
+  if wait_gone "$((t / 10)).$((t % 10))" "$mibo_pid"; then mibo_pid=; fi
+}
+
+# The moment the game's clock starts for a fixed start: MIBO_START is set
+# to MOMENT@NOW (see sdl_backend.h), and anchor to NOW, the system's time
+# in seconds as drive.py and the waits take it.
+fixed_start() {  # MOMENT
+  anchor=$(date +%s.%N)
+  export MIBO_START="$1@$anchor"
 }

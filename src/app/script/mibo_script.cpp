@@ -16,6 +16,7 @@
 #include "app/script/script_replay.h"
 #include "app/script/state_dump.h"
 #include "game/squares.h"
+#include "state/globals.h"
 #include "ui/main.h"
 
 static std::string sound_path, script_name;
@@ -24,8 +25,8 @@ static bool output_failed = false;
 static void usage(FILE* to = stderr) {
   std::fprintf(to,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] [--mouse-keys] [--record FILE]\n"
-               "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
+               "[--no-mouse] [--mouse-keys] [--pad] [--marks]\n"
+               "                   [--record FILE] [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
                "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE]\n"
                "                   [--end-shot FILE] [--end-dump FILE] [SCRIPT]\n"
                "       mibo-script --list RECORDING\n");
@@ -38,16 +39,25 @@ static std::string absolute(const std::string& path) {
   return std::string(buf) + "/" + path;
 }
 
-static void write_sound_log(void) {
+// --sound: the speaker's events written to the file as they come, none
+// kept in memory; without it, none kept at all.
+static FILE* sound_file = nullptr;
+static void open_sound_log(void) {
+  headless_sound_to(false, nullptr);
   if (sound_path.empty()) return;
-  FILE* f = std::fopen(sound_path.c_str(), "wb");
-  if (!f) {
+  sound_file = std::fopen(sound_path.c_str(), "wb");
+  if (!sound_file) {
     std::fprintf(stderr, "mibo-script: cannot write %s: %s\n", sound_path.c_str(), std::strerror(errno));
     output_failed = true;
     return;
   }
-  for (const std::string& line : headless_sound_log()) std::fprintf(f, "%s\n", line.c_str());
-  if (std::fclose(f) != 0) output_failed = true;
+  headless_sound_to(false, sound_file);
+}
+static void write_sound_log(void) {
+  if (!sound_file) return;
+  headless_sound_to(false, nullptr);
+  if (std::fclose(sound_file) != 0 || headless_sound_file_failed()) output_failed = true;
+  sound_file = nullptr;
 }
 
 // --end-shot, --end-dump: the screen and the state as the program ends,
@@ -90,7 +100,7 @@ static void on_script_error(int line, const char* why) {
 int main(int argc, char** argv) {
   const char* start = nullptr;
   std::string dir, script_path, replay_path, saves_dir, record_path;
-  bool no_mouse = false, mouse_keys = false;
+  bool no_mouse = false, mouse_keys = false, marks = false, pad = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
@@ -110,6 +120,10 @@ int main(int argc, char** argv) {
       no_mouse = true;
     } else if (a == "--mouse-keys") {
       mouse_keys = true;
+    } else if (a == "--pad") {
+      pad = true;
+    } else if (a == "--marks") {
+      marks = true;
     } else if (a == "--help" || a == "-h") {
       usage(stdout);
       return 0;
@@ -152,6 +166,10 @@ int main(int argc, char** argv) {
   headless_set_mouse_present(!no_mouse);
   mouse_keys_board(square_at, square_centre);
   mouse_keys_use(mouse_keys);
+  figure_marks = marks;
+  // A game controller plugged in from the start (a script may plug one in
+  // later, or pull it out, with "pad plug" and "pad unplug").
+  if (pad) input_pad_plugged(true);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
   // A replay goes on to the recording's end, whatever the script has left.
@@ -161,6 +179,7 @@ int main(int argc, char** argv) {
     return 2;
   }
 
+  open_sound_log();
   if (!end_shot.empty() || !end_dump.empty()) std::atexit(write_end_outputs);
   // The recording is written as the run goes, and ended however the run
   // ends: the script running out ends it through exit().

@@ -114,6 +114,15 @@ void carry_out(const ScriptCommand& c) {
     case ScriptOp::close:
       input_quit_request();
       break;
+    case ScriptOp::pad_button:
+      input_pad_button((mouse_keys::PadButton)c.x, c.y != 0, machine.now_us);
+      break;
+    case ScriptOp::pad_axis:
+      input_pad_axis((mouse_keys::PadAxis)c.x, c.y, machine.now_us);
+      break;
+    case ScriptOp::pad_plug:
+      input_pad_plugged(c.x != 0);
+      break;
   }
 }
 
@@ -196,6 +205,11 @@ void run_until(uint64_t t) {
   advance_to(t);
 }
 
+// Where the speaker's events go (kept across starts of the machine).
+bool sound_kept = true;
+FILE* sound_file = nullptr;
+bool sound_file_failed = false;
+
 struct Headless : Backend {
   bool open_screen(const char**) override { return true; }
   void close_screen() override {}
@@ -208,8 +222,11 @@ struct Headless : Backend {
   }
   int64_t wall_ms() override { return machine.start_wall_ms + (int64_t)(machine.now_us / 1000); }
   void speaker(int hz) override {
+    if (!sound_kept && !sound_file) return;
     std::string t = std::to_string(machine.now_us / 1000);
-    machine.sound_log.push_back(hz > 0 ? t + " sound " + std::to_string(hz) : t + " nosound");
+    std::string line = hz > 0 ? t + " sound " + std::to_string(hz) : t + " nosound";
+    if (sound_file && std::fprintf(sound_file, "%s\n", line.c_str()) < 0) sound_file_failed = true;
+    if (sound_kept) machine.sound_log.push_back(std::move(line));
   }
   bool has_mouse() override { return machine.mouse_present; }
   int console_getch() override {
@@ -406,6 +423,13 @@ uint64_t headless_now_ms(void) { return machine.now_us / 1000; }
 
 const std::vector<std::string>& headless_sound_log(void) { return machine.sound_log; }
 void headless_clear_sound_log(void) { machine.sound_log.clear(); }
+void headless_sound_to(bool keep, FILE* file) {
+  sound_kept = keep;
+  if (!keep) machine.sound_log.clear();
+  sound_file = file;
+  sound_file_failed = false;
+}
+bool headless_sound_file_failed(void) { return sound_file_failed; }
 
 unsigned headless_failed_shots(void) { return machine.failed_shots; }
 

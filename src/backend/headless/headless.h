@@ -1,6 +1,8 @@
 // The headless backend: the framebuffer in memory, a virtual clock and
 // scripted input. Used by mibo-script and by the tests.
 #pragma once
+
+#include <cstdio>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -67,6 +69,13 @@ uint64_t headless_now_ms(void);
 // Every speaker event, "T sound F" / "T nosound", T in ms since start.
 const std::vector<std::string>& headless_sound_log(void);
 void headless_clear_sound_log(void);
+// Where the speaker's events go from now on, the same lines: kept for
+// headless_sound_log (KEEP; so at first) and/or written to FILE as they
+// come (not null). A long run wants the file alone: the log grows by a
+// line with every tone. headless_sound_file_failed: a line that could not
+// be written.
+void headless_sound_to(bool keep, std::FILE* file);
+bool headless_sound_file_failed(void);
 // How many `shot` lines could not write their picture.
 unsigned headless_failed_shots(void);
 // What the text console received (the console path prints there).

@@ -5,11 +5,14 @@
 // once the polls find nothing to do, blocks in it until something can
 // change: an event (a quit signal comes as one, see sdl_signal_wake.h),
 // the next second of the clock (all the game's idle loops wait for), or a
-// frame owed. The sound card is open only while tones come (sdl_speaker.h).
+// frame owed. The sound card is open only while a tone plays (sdl_speaker.h).
 // So an idle game costs next to no processor time.
 #include "backend/sdl/sdl_backend.h"
 
 #include <SDL.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 
 #include <algorithm>
 #include <chrono>
@@ -44,6 +47,12 @@ const uint64_t PAST_SECOND_US = 1000;
 // A wait does not present in its last stretch: a present there would make
 // the wait late.
 const uint64_t PRESENT_MARGIN_US = 3000;
+// A wait this short with nothing to present is slept at once.
+const uint64_t QUIET_WAIT_US = 100000;
+// The last stretch of a wait that ends a tone, spun.
+const uint64_t TONE_SPIN_US = 300;
+// Room the window's frame and title bar take around the picture.
+const int FRAME_ROOM_W = 16, FRAME_ROOM_H = 64;
 
 struct Window : Backend {
   std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
@@ -67,13 +76,19 @@ struct Window : Backend {
   int quiet_polls = 0;  // polls left that do not look at the events
   // The picture last presented, to tell a redraw that changed nothing.
   std::vector<uint8_t> shown_fb;
+  // The same converted to the texture's pixels, and the rows of it that
+  // go to the texture at a present.
+  std::vector<uint32_t> shown_argb, band;
 
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
   // Quit signals end the event wait.
   SdlSignalWake signal_wake;
   // The speaker, through the sound card once the first picture is up.
-  SdlSpeaker speaker_out;
+  SdlSpeaker speaker_out{started};
+  // The game controllers plugged in, opened as SDL finds them.
+  std::vector<SDL_GameController*> pads;
+  uint64_t last_pad_us = 0;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -81,7 +96,32 @@ struct Window : Backend {
         .count();
   }
 
+  // A fixed start for the tests (MIBO_START): the clock shows that moment
+  // at the anchor and runs on at the real pace from there.
+  bool fixed_start = false;
+  int64_t fixed_wall_ms = 0;
+  int64_t fixed_anchor_us = 0;  // the system's real time then, in us since 1970
+  bool fixed_from_start = false;  // no anchor given: the program's start
+
+  void read_fixed_start() {
+    const char* s = std::getenv("MIBO_START");
+    if (!s || !*s) return;
+    if (!sdl_parse_fixed_start(s, &fixed_wall_ms, &fixed_anchor_us, &fixed_from_start)) {
+      std::fprintf(stderr, "mibo: MIBO_START is not \"YYYY-MM-DD HH:MM:SS[@UNIX_SECONDS]\": %s\n", s);
+      return;
+    }
+    fixed_start = true;
+  }
+
   int64_t wall_ms() override {
+    if (fixed_start) {
+      if (fixed_from_start) return fixed_wall_ms + (int64_t)(now_us() / 1000);
+      int64_t real_us = (int64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::system_clock::now().time_since_epoch())
+                            .count();
+      int64_t d = real_us - fixed_anchor_us;
+      return fixed_wall_ms + (d >= 0 ? d / 1000 : -((-d + 999) / 1000));
+    }
     auto sys = std::chrono::system_clock::now();
     int64_t utc_ms =
         (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
@@ -97,7 +137,12 @@ struct Window : Backend {
 
   int console_getch() override { return posix_console_key(); }
 
-  void speaker(int hz) override { speaker_out.tone(hz); }
+  // Each change stamped with the clock the game's waits run on.
+  void speaker(int hz) override {
+    speaker_hz = hz;
+    speaker_out.tone(hz, now_us());
+  }
+  int speaker_hz = 0;
 
   bool open_screen(const char** err) override {
     if (window) return true;
@@ -116,6 +161,15 @@ struct Window : Backend {
       return false;
     }
     signal_wake.start();
+    // Game controllers, plugged in now or later; without them the game
+    // goes on as it did.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      std::fprintf(stderr, "mibo: no game controllers: %s\n", SDL_GetError());
+#ifdef __linux__
+    // The game's waits end when they are due, not up to the default 50 us
+    // of timer slack later: the speaker's tones last what the waits do.
+    prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+#endif
     const WindowSettings& ws = window_settings();
     int scale = ws.scale > 0 ? ws.scale : fitting_scale();
     Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
@@ -153,12 +207,9 @@ struct Window : Backend {
   // area (the screen less panels and docks), with room left for the
   // window's frame and title bar; 1 when the display says nothing.
   static int fitting_scale() {
-    int scale = 1;
     SDL_Rect usable;
-    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
-      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
-    }
-    return scale;
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) return 1;
+    return sdl_fitting_scale(usable.w, usable.h);
   }
 
   void set_icon() {
@@ -215,6 +266,8 @@ struct Window : Backend {
   }
 
   void shut() {
+    for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
+    pads.clear();
     signal_wake.stop();
     speaker_out.stop();
     if (texture) SDL_DestroyTexture(texture);
@@ -335,9 +388,62 @@ struct Window : Backend {
       case SDL_RENDER_DEVICE_RESET:
         picture_changed = true;
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        pad_added(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        pad_removed(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (e.cbutton.button < (int)mouse_keys::PadButton::count)
+          input_pad_button((mouse_keys::PadButton)e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN,
+                           event_us(e.cbutton.timestamp));
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis < (int)mouse_keys::PadAxis::count)
+          input_pad_axis((mouse_keys::PadAxis)e.caxis.axis, e.caxis.value, event_us(e.caxis.timestamp));
+        break;
       default:
         break;
     }
+  }
+
+  // A controller found (at start, or plugged in later): device is SDL's
+  // index of it. One SDL already has open is not counted twice.
+  void pad_added(int device) {
+    SDL_GameController* c = SDL_GameControllerOpen(device);
+    if (!c) return;
+    if (std::find(pads.begin(), pads.end(), c) != pads.end()) {
+      SDL_GameControllerClose(c);
+      return;
+    }
+    pads.push_back(c);
+    input_pad_plugged(true);
+  }
+
+  // A controller pulled out: id is its joystick instance.
+  void pad_removed(SDL_JoystickID id) {
+    for (size_t i = 0; i < pads.size(); i++)
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) == id) {
+        SDL_GameControllerClose(pads[i]);
+        pads.erase(pads.begin() + (long)i);
+        input_pad_plugged(false);
+        return;
+      }
+  }
+
+  // When a controller's event happened, on the backend's clock: events
+  // wait in SDL's queue while the game is busy, and a direction held only
+  // briefly must not repeat for the time it waited there.
+  uint64_t event_us(Uint32 stamp) {
+    Uint32 ticks = SDL_GetTicks();
+    uint64_t now = now_us();
+    uint64_t ago = ticks >= stamp ? (uint64_t)(ticks - stamp) * 1000 : 0;
+    uint64_t t = ago < now ? now - ago : 0;
+    if (t < last_pad_us) t = last_pad_us;
+    last_pad_us = t;
+    return t;
   }
 
   // Events waiting now; true when there were any.
@@ -368,7 +474,8 @@ struct Window : Backend {
     return true;
   }
 
-  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+  // A controller's pointer is the game's own, shown wherever the mouse is.
+  bool pointer_shown() const { return pointer_visible() && (mouse_inside || !pads.empty()); }
 
   bool pointer_moved() const {
     bool vis = pointer_shown();
@@ -406,36 +513,63 @@ struct Window : Backend {
 
   void present() {
     if (!texture) return;
-    void* pixels;
-    int pitch;
-    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    // Only the rows that changed since the last present are converted and
+    // sent to the texture, with those the pointer covered and covers: the
+    // name entry's blinking mark changes two rows a few times a second.
     const uint8_t* fb = gfx_framebuffer();
-    for (int y = 0; y < SCREEN_H; y++) {
-      uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
-      const uint8_t* src = fb + y * SCREEN_W;
-      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+    const size_t n = (size_t)SCREEN_W * SCREEN_H;
+    bool whole = shown_fb.size() != n;
+    if (whole) {
+      shown_fb.assign(fb, fb + n);
+      shown_argb.assign(n, 0);
     }
+    int top = SCREEN_H, bottom = -1;
+    auto take = [&](int y0, int y1) {
+      y0 = std::max(y0, 0);
+      y1 = std::min(y1, SCREEN_H - 1);
+      if (y0 > y1) return;
+      top = std::min(top, y0);
+      bottom = std::max(bottom, y1);
+    };
+    for (int y = 0; y < SCREEN_H; y++) {
+      const uint8_t* src = fb + (size_t)y * SCREEN_W;
+      uint8_t* shown = shown_fb.data() + (size_t)y * SCREEN_W;
+      if (!whole && std::memcmp(src, shown, SCREEN_W) == 0) continue;
+      std::memcpy(shown, src, SCREEN_W);
+      uint32_t* row = shown_argb.data() + (size_t)y * SCREEN_W;
+      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+      take(y, y);
+    }
+    if (shown_pointer) take(shown_y, shown_y + POINTER_ARROW_ROWS - 1);
     shown_pointer = pointer_shown();
     shown_x = pointer_x();
     shown_y = pointer_y();
-    if (shown_pointer) {
-      for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
-        int y = shown_y + r;
-        if (y < 0 || y >= SCREEN_H) continue;
-        uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
-        for (int c = 0; pointer_arrow[r][c]; c++) {
-          int x = shown_x + c;
-          if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
-          row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+    if (shown_pointer) take(shown_y, shown_y + POINTER_ARROW_ROWS - 1);
+    if (bottom >= top) {
+      band.assign(shown_argb.begin() + (size_t)top * SCREEN_W, shown_argb.begin() + (size_t)(bottom + 1) * SCREEN_W);
+      if (shown_pointer) {
+        for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
+          int y = shown_y + r;
+          if (y < top || y > bottom) continue;
+          uint32_t* row = band.data() + (size_t)(y - top) * SCREEN_W;
+          for (int c = 0; pointer_arrow[r][c]; c++) {
+            int x = shown_x + c;
+            if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
+            row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+          }
         }
       }
+      SDL_Rect rows = {0, top, SCREEN_W, bottom - top + 1};
+      if (SDL_UpdateTexture(texture, &rows, band.data(), SCREEN_W * (int)sizeof(uint32_t)) != 0) {
+        // Sent whole next time.
+        shown_fb.clear();
+        return;
+      }
     }
-    SDL_UnlockTexture(texture);
     SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
     SDL_RenderClear(renderer);
     SDL_RenderCopy(renderer, texture, nullptr, nullptr);
     SDL_RenderPresent(renderer);
-    shown_fb.assign(fb, fb + SCREEN_W * SCREEN_H);
     uint64_t now = now_us();
     if (first_picture_us < 0 && !blank()) first_picture_us = (double)now;
     if (first_still_us < 0 && first_picture_us >= 0 && first_picture_us <= (double)last_present_us &&
@@ -475,7 +609,10 @@ struct Window : Backend {
         // nothing it reads can change before an event or the next second.
         // Not so in a replay: its answers change when the recording says,
         // and the replay itself waits for their times.
-        busy = block_until(next_change_us());
+        uint64_t until = next_change_us(), pad_at;
+        // A direction or Start held on a controller acts in time.
+        if (pad_due(&pad_at) && pad_at < until) until = pad_at;
+        busy = block_until(until);
         slept = true;
         if (!busy) quiet_polls = IDLE_POLLS;
       }
@@ -525,9 +662,24 @@ struct Window : Backend {
       if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)
         until = last_present_us + FRAME_US;
       if (until <= now) continue;
-      if (until - now < 1000) {
+      if (until - now < 1000 || (until == t && until - now <= QUIET_WAIT_US && speaker_hz == 0 && !owed())) {
         // The event wait counts whole milliseconds: the last one is slept.
-        std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        // So is a short silent wait with nothing to show, in one sleep
+        // instead of an event wait and a sleep (a loop that waits between
+        // its passes wakes once a pass); what came meanwhile is handled
+        // before the wait ends, as if it had come during it.
+        // While a tone sounds, this wait's end is the tone's end: its
+        // last stretch is spun, as a sleep on a busy machine ends late by
+        // the time the thread takes to be woken.
+        uint64_t sleep_to = until;
+        if (speaker_hz > 0 && until == t) sleep_to = until > TONE_SPIN_US ? until - TONE_SPIN_US : 0;
+        if (sleep_to > now) {
+          std::this_thread::sleep_for(std::chrono::microseconds(sleep_to - now));
+          pump();
+        } else {
+          while (now_us() < until) {
+          }
+        }
         continue;
       }
       // Wake a millisecond early; the rest is slept above.
@@ -539,9 +691,71 @@ struct Window : Backend {
 
 Window the_window;
 
+int64_t days_from_civil(int y, int mo, int d) {
+  y -= mo <= 2 ? 1 : 0;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
 }  // namespace
 
-Backend* sdl_backend(void) { return &the_window; }
+int sdl_fitting_scale(int usable_w, int usable_h) {
+  int scale = 1;
+  while (SCREEN_W * (scale + 1) <= usable_w - FRAME_ROOM_W &&
+         SCREEN_H * (scale + 1) <= usable_h - FRAME_ROOM_H)
+    scale++;
+  return scale;
+}
+
+bool sdl_parse_fixed_start(const char* s, int64_t* wall_ms, int64_t* anchor_us, bool* from_start) {
+  int y, mo, d, h, mi, se, used = -1;
+  if (std::sscanf(s, "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &used) != 6 || used < 0)
+    return false;
+  static const int month_days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h < 0 || h > 23 || mi < 0 || mi > 59 || se < 0 || se > 59)
+    return false;
+  const char* rest = s + used;
+  int64_t anchor = 0;
+  bool none = *rest == '\0';
+  if (!none) {
+    // "@SECONDS[.FRACTION]", the system's real time, as `date +%s.%N` prints it.
+    if (*rest++ != '@') return false;
+    int64_t secs = 0, frac = 0, scale = 1000000;
+    int digits = 0;
+    for (; *rest >= '0' && *rest <= '9'; rest++, digits++) {
+      if (digits >= 12) return false;
+      secs = secs * 10 + (*rest - '0');
+    }
+    if (digits == 0) return false;
+    if (*rest == '.') {
+      rest++;
+      int fd = 0;
+      for (; *rest >= '0' && *rest <= '9'; rest++, fd++)
+        if (fd < 6) frac = frac * 10 + (*rest - '0'), scale /= 10;
+      if (fd == 0) return false;
+    }
+    if (*rest != '\0') return false;
+    anchor = secs * 1000000 + frac * scale;
+  }
+  *wall_ms = (days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se) * 1000;
+  *anchor_us = anchor;
+  *from_start = none;
+  return true;
+}
+
+Backend* sdl_backend(void) {
+  static bool read = false;
+  if (!read) {
+    read = true;
+    the_window.read_fixed_start();
+  }
+  return &the_window;
+}
 
 double sdl_first_still_picture_ms(void) {
   return the_window.first_still_us < 0 ? -1 : the_window.first_still_us / 1000;

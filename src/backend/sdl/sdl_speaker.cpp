@@ -2,8 +2,8 @@
 
 #include <SDL.h>
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,35 +14,23 @@
 namespace {
 
 const int AUDIO_RATE = 48000;
-const int16_t AUDIO_LEVEL = 3000;
-// The device closes after this much silence. The game's tones come in runs
-// (a move's fading, the blink's tick every second) with shorter pauses.
-const auto SILENCE_BEFORE_CLOSE = std::chrono::seconds(2);
-
-std::atomic<int> tone_hz{0};
-std::atomic<int> audio_level{AUDIO_LEVEL};  // the player's volume applied
-// When the speaker last fell silent.
-std::chrono::steady_clock::time_point silent_since;
-
-// The audio thread's fill: a square wave at the current tone.
-void SDLCALL audio_fill(void*, Uint8* stream, int len) {
-  static double phase = 0;
-  int16_t* out = (int16_t*)stream;
-  int n = len / (int)sizeof(int16_t);
-  int hz = tone_hz.load(std::memory_order_relaxed);
-  int16_t level = (int16_t)audio_level.load(std::memory_order_relaxed);
-  if (hz <= 0 || level == 0) {
-    std::memset(stream, 0, (size_t)len);
-    phase = 0;
-    return;
-  }
-  double step = (double)hz / AUDIO_RATE;
-  for (int i = 0; i < n; i++) {
-    out[i] = phase < 0.5 ? level : (int16_t)-level;
-    phase += step;
-    if (phase >= 1) phase -= 1;
-  }
-}
+// 10 ms: the silent drivers (dummy, disk) wait whole milliseconds between
+// buffers, so a buffer of a whole number of them keeps their pace.
+const int AUDIO_SAMPLES = 480;
+const int AUDIO_LEVEL = 3000;
+// A change is rendered this long after the game made it: time enough for
+// the buffer the fill is writing and the drift of a card whose clock runs
+// apart from the game's during the longest tone.
+const int64_t OUTPUT_DELAY_US = 40000;
+// While silent, the map from samples to the game's time is set anew when
+// it has drifted this far from the delay above; never while a tone sounds,
+// so no tone's length changes.
+const int64_t DRIFT_US = 2000;
+// After a tone the device plays this much silence before it closes, so
+// that the tone's end has left the card's buffers.
+const int64_t TAIL_SAMPLES = AUDIO_RATE * 3 / 100;
+// More changes than this waiting means no device is taking them.
+const size_t MAX_CHANGES = 4096;
 
 // A machine with no sound card at all: the ALSA driver (and sndio, which
 // goes through it) could only fail, and on the way they print their
@@ -58,35 +46,77 @@ bool no_sound_card() {
 
 }  // namespace
 
+SdlSpeaker::SdlSpeaker(std::chrono::steady_clock::time_point epoch)
+    : epoch_(epoch), trace_(std::getenv("MIBO_SPEAKER_TRACE") != nullptr) {}
+
 SdlSpeaker::~SdlSpeaker() {
-  // A program that ends without closegraph leaves the thread asleep.
-  if (thread_.joinable()) thread_.detach();
+  // A program that ends without closegraph: the device is closed and the
+  // thread joined here, before the speaker they use is gone.
+  stop();
 }
 
-// Opens the device and starts it; 0 when none could be had.
-static unsigned open_audio_device() {
-  SDL_AudioSpec want, have;
-  SDL_zero(want);
-  want.freq = AUDIO_RATE;
-  want.format = AUDIO_S16SYS;
-  want.channels = 1;
-  want.samples = 512;
-  want.callback = audio_fill;
-  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-  if (id != 0) SDL_PauseAudioDevice(id, 0);
-  return id;
+uint64_t SdlSpeaker::now_us() const {
+  return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() -
+                                                                         epoch_)
+      .count();
 }
 
-bool SdlSpeaker::open_device() {
-  unsigned id = open_audio_device();
+int64_t SdlSpeaker::sample_of(uint64_t at_us) const {
+  double us = (double)((int64_t)at_us - base_us_);
+  return base_pos_ + (int64_t)std::llround(us * AUDIO_RATE / 1e6);
+}
+
+void SdlSpeaker::fill_thunk(void* self, uint8_t* stream, int len) {
+  static_cast<SdlSpeaker*>(self)->fill((int16_t*)stream, len / (int)sizeof(int16_t));
+}
+
+void SdlSpeaker::fill(int16_t* out, int n) {
   std::lock_guard<std::mutex> lock(m_);
-  device_ = id;
-  return id != 0;
+  if (device_ == 0) {
+    // The device is closing: what waits is for the next one.
+    std::memset(out, 0, (size_t)n * sizeof(int16_t));
+    return;
+  }
+  if (hz_ == 0) {
+    // Silent: the sample about to be written stands for the game's time
+    // OUTPUT_DELAY_US ago, or for the first change waiting if that is
+    // older (a device that took long to open), so that it sounds whole.
+    int64_t want = (int64_t)now_us() - OUTPUT_DELAY_US;
+    if (!changes_.empty()) want = std::min(want, (int64_t)changes_.front().at_us);
+    int64_t at = base_us_ + (int64_t)((double)(pos_ - base_pos_) * 1e6 / AUDIO_RATE);
+    if (fresh_ || std::llabs(at - want) > DRIFT_US) {
+      base_us_ = want;
+      base_pos_ = pos_;
+      fresh_ = false;
+    }
+  }
+  double step = hz_ > 0 ? (double)hz_ / AUDIO_RATE : 0;
+  for (int i = 0; i < n; i++, pos_++) {
+    while (!changes_.empty() && sample_of(changes_.front().at_us) <= pos_) {
+      if (changes_.front().hz != hz_) {
+        hz_ = changes_.front().hz;
+        phase_ = 0;
+        step = (double)hz_ / AUDIO_RATE;
+        if (hz_ == 0) silent_from_ = pos_;
+      }
+      changes_.pop_front();
+    }
+    if (hz_ == 0) {
+      out[i] = 0;
+      continue;
+    }
+    out[i] = (int16_t)(phase_ < 0.5 ? level_ : -level_);
+    phase_ += step;
+    if (phase_ >= 1) phase_ -= 1;
+  }
+  if (hz_ == 0 && changes_.empty() && pos_ - silent_from_ >= TAIL_SAMPLES && !close_asked_) {
+    close_asked_ = true;
+    cv_.notify_one();
+  }
 }
 
 void SdlSpeaker::start() {
   if (started_) return;
-  started_ = true;
   if (std::getenv("SDL_AUDIODRIVER") == nullptr && no_sound_card()) {
     // A sound server may still play through the network or a plugin: try
     // every driver but those and the silent ones.
@@ -100,74 +130,110 @@ void SdlSpeaker::start() {
     SDL_SetHint(SDL_HINT_AUDIODRIVER, drivers.c_str());
   }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return;
-  audio_level.store(AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max);
-  // Once here, to know there is a device; the thread closes it after the
-  // first silence.
-  if (!open_device()) {
+  // Once here, to know there is a device at all.
+  SDL_AudioSpec want, have;
+  SDL_zero(want);
+  want.freq = AUDIO_RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = AUDIO_SAMPLES;
+  want.callback = nullptr;
+  SDL_AudioDeviceID probe = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  if (probe == 0) {
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
     return;
   }
-  {
-    std::lock_guard<std::mutex> lock(m_);
-    if (tone_hz.load() == 0) silent_since = std::chrono::steady_clock::now();
-    stopping_ = false;
-  }
+  SDL_CloseAudioDevice(probe);
+  std::lock_guard<std::mutex> lock(m_);
+  level_ = AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max;
+  started_ = true;
+  stopping_ = false;
+  // A tone asked for before now starts with the thread; the tones that
+  // ended before are gone.
+  changes_.clear();
+  if (last_hz_ > 0) changes_.push_back(Change{now_us(), last_hz_});
+  wanted_ = last_hz_ > 0;
   thread_ = std::thread([this] { run(); });
 }
 
 void SdlSpeaker::run() {
   std::unique_lock<std::mutex> lock(m_);
-  while (!stopping_) {
-    bool sounding = tone_hz.load() > 0;
-    if (sounding && device_ == 0) {
-      // Opening may take a while: tone() must not wait for it meanwhile.
-      lock.unlock();
-      bool opened = open_device();
-      lock.lock();
-      // A failed open leaves the game silent until its next tone.
-      if (!opened) cv_.wait(lock);
+  for (;;) {
+    cv_.wait(lock, [this] { return stopping_ || wanted_; });
+    if (stopping_) break;
+    // Opening may take a while: tone() must not wait for it meanwhile.
+    lock.unlock();
+    SDL_AudioSpec want, have;
+    SDL_zero(want);
+    want.freq = AUDIO_RATE;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = AUDIO_SAMPLES;
+    want.callback = fill_thunk;
+    want.userdata = this;
+    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    lock.lock();
+    if (id == 0) {
+      // The game stays silent until its next tone.
+      changes_.clear();
+      last_hz_ = 0;
+      wanted_ = false;
       continue;
     }
-    if (!sounding && device_ != 0) {
-      auto due = silent_since + SILENCE_BEFORE_CLOSE;
-      if (std::chrono::steady_clock::now() < due) {
-        cv_.wait_until(lock, due);
-        continue;
-      }
-      unsigned device = device_;
-      device_ = 0;
-      lock.unlock();
-      SDL_CloseAudioDevice(device);
-      lock.lock();
-      continue;
+    device_ = id;
+    fresh_ = true;
+    hz_ = 0;
+    pos_ = 0;
+    silent_from_ = 0;
+    close_asked_ = false;
+    lock.unlock();
+    SDL_PauseAudioDevice(id, 0);
+    lock.lock();
+    for (;;) {
+      cv_.wait(lock, [this] { return stopping_ || close_asked_; });
+      if (stopping_ || changes_.empty()) break;
+      // A tone came after the fill asked: it plays on.
+      close_asked_ = false;
     }
-    cv_.wait(lock);
+    device_ = 0;
+    wanted_ = false;
+    lock.unlock();
+    SDL_CloseAudioDevice(id);
+    lock.lock();
+    if (stopping_) break;
   }
-  unsigned device = device_;
-  device_ = 0;
-  lock.unlock();
-  if (device != 0) SDL_CloseAudioDevice(device);
 }
 
 void SdlSpeaker::stop() {
-  if (!started_) return;
-  started_ = false;
-  if (thread_.joinable()) {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      stopping_ = true;
-    }
-    cv_.notify_one();
-    thread_.join();
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  }
-}
-
-void SdlSpeaker::tone(int hz) {
   {
     std::lock_guard<std::mutex> lock(m_);
-    tone_hz.store(hz > 0 ? hz : 0);
-    if (hz <= 0) silent_since = std::chrono::steady_clock::now();
+    if (!started_) return;
+    started_ = false;
+    stopping_ = true;
   }
-  if (thread_.joinable()) cv_.notify_one();
+  cv_.notify_one();
+  if (thread_.joinable()) thread_.join();
+  std::lock_guard<std::mutex> lock(m_);
+  changes_.clear();
+  last_hz_ = 0;
+  wanted_ = false;
+  SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void SdlSpeaker::tone(int hz, uint64_t at_us) {
+  if (hz < 0) hz = 0;
+  bool wake = false;
+  {
+    std::lock_guard<std::mutex> lock(m_);
+    if (hz == last_hz_) return;
+    last_hz_ = hz;
+    if (trace_) std::fprintf(stderr, "speaker %d at %llu us\n", hz, (unsigned long long)at_us);
+    while (changes_.size() >= MAX_CHANGES) changes_.pop_front();
+    changes_.push_back(Change{at_us, hz});
+    if (hz > 0 && !wanted_ && started_) {
+      wanted_ = true;
+      wake = true;
+    }
+  }
+  if (wake) cv_.notify_one();
 }

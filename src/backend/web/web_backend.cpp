@@ -35,7 +35,8 @@ void mibo_js_open(int width, int height);
 void mibo_js_present(const uint8_t* rgba, int x, int y, int w, int h);
 void mibo_js_arrow(const uint8_t* rgba, int width, int height);
 void mibo_js_pointer(int visible, int x, int y);
-void mibo_js_speaker(int hz);
+// hz at the game's time at_ms (emscripten_get_now()).
+void mibo_js_speaker(int hz, double at_ms);
 // Sleeps ms milliseconds or until an event arrives, whichever is first.
 void mibo_js_wait(int ms);
 // The next event: its kind (0 none) with numbers in v[0..3] (for a key:
@@ -55,6 +56,7 @@ void mibo_js_recordings_push(void);
 int mibo_js_watch_speed(void);
 int mibo_js_watch_file(const char* dir, char* name, int cap);
 void mibo_js_watch_said(const char* message);
+int mibo_js_page_marks(void);
 }
 
 namespace {
@@ -62,7 +64,9 @@ namespace {
 const char DATA_DIR[] = "/data";
 const char SHIPPED_DIR[] = "/shipped";
 
-enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS };
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS, EV_MARKS, EV_PAD_BUTTON, EV_PAD_AXIS, EV_PAD_PLUG };
+
+void (*marks_changed)(bool on) = nullptr;
 
 const uint64_t FRAME_US = 16667;      // at most 60 presents a second
 const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn this often
@@ -124,7 +128,7 @@ struct Page : Backend {
   // The page always has its canvas: the console path is never taken.
   int console_getch() override { return -1; }
 
-  void speaker(int hz) override { mibo_js_speaker(hz > 0 ? hz : 0); }
+  void speaker(int hz) override { mibo_js_speaker(hz > 0 ? hz : 0, emscripten_get_now()); }
 
   bool open_screen(const char**) override {
     if (!open) {
@@ -137,7 +141,7 @@ struct Page : Backend {
     return true;
   }
 
-  void close_screen() override { mibo_js_speaker(0); }
+  void close_screen() override { mibo_js_speaker(0, emscripten_get_now()); }
 
   void send_arrow() {
     int w = 0;
@@ -199,6 +203,24 @@ struct Page : Backend {
         // The page's Mouse keys switch, in its place among the keys.
         case EV_MOUSE_KEYS:
           mouse_keys_use(v[0] != 0);
+          break;
+        // A gamepad of the Gamepad API (library.js): its buttons and axes
+        // in SDL's order, with the page's time of the change (the clock of
+        // now_us, in ms).
+        case EV_PAD_BUTTON:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadButton::count)
+            input_pad_button((mouse_keys::PadButton)v[0], v[1] != 0, pad_time(v[2]));
+          break;
+        case EV_PAD_AXIS:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadAxis::count)
+            input_pad_axis((mouse_keys::PadAxis)v[0], v[1], pad_time(v[2]));
+          break;
+        case EV_PAD_PLUG:
+          input_pad_plugged(v[0] != 0);
+          break;
+        // The page's Marks switch: the game's drawing is told.
+        case EV_MARKS:
+          if (marks_changed) marks_changed(v[0] != 0);
           break;
         case EV_EXPOSE:
           picture_changed = true;
@@ -282,8 +304,18 @@ struct Page : Backend {
     last_yield_us = now_us();
   }
 
+  // A gamepad's time, never before the last one nor after now.
+  uint64_t last_pad_us = 0;
+  uint64_t pad_time(int ms) {
+    uint64_t t = ms > 0 ? (uint64_t)ms * 1000 : 0, now = now_us();
+    if (t > now) t = now;
+    if (t < last_pad_us) t = last_pad_us;
+    last_pad_us = t;
+    return t;
+  }
+
   // When something is due without any event: the clock's next second, a
-  // frame owed.
+  // frame owed, a held direction or Start of a gamepad.
   uint64_t next_due() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
@@ -291,6 +323,8 @@ struct Page : Backend {
     if (into_second < 0) into_second += 1000;
     uint64_t due = now + (uint64_t)(1000 - into_second) * 1000 + 1000;
     if (owed() && last_present_us + FRAME_US < due) due = last_present_us + FRAME_US;
+    uint64_t pad_at;
+    if (pad_due(&pad_at) && pad_at < due) due = pad_at;
     return due;
   }
 
@@ -446,7 +480,7 @@ void web_watch_said(const char* message) {
   // The canvas shows the replay's last picture.
   the_page.picture_changed = true;
   the_page.present();
-  mibo_js_speaker(0);
+  mibo_js_speaker(0, emscripten_get_now());
   mibo_js_watch_said(message);
   // The program stops here, the page staying as it is: the replay's own
   // end (exit) would be an error to the browser. It sleeps till the page
@@ -456,10 +490,14 @@ void web_watch_said(const char* message) {
 
 Backend* web_backend(void) { return &the_page; }
 
+bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
+
+void web_on_marks(void (*fn)(bool on)) { marks_changed = fn; }
+
 void web_ended(int status) {
   // The canvas shows the game's last picture, as a replay's end shows it.
   the_page.picture_changed = true;
   the_page.present();
-  mibo_js_speaker(0);
+  mibo_js_speaker(0, emscripten_get_now());
   mibo_js_ended(status);
 }
