@@ -40,6 +40,14 @@ async function started(page) {
   await page.waitForFunction(() => window.Module && Module.miboPresents > 0, null, { timeout: 20000 });
 }
 
+// The table is in the page's files once the storage is in them and the
+// game has its table there (on a first visit it stores the shipped one at
+// its first read, after the start screen's first picture).
+async function tableIn(page) {
+  await page.waitForFunction(() => Module.miboStorageIn && Module.miboStorageIn() &&
+                             Module.FS.analyzePath('/data/score.dat').exists, null, { timeout: 20000 });
+}
+
 async function clockAt(page, ms) {
   await page.waitForFunction((t) => Date.now() >= t, START + ms, { polling: 10, timeout: 30000 });
 }
@@ -118,6 +126,7 @@ test('the page\'s recordings', { timeout: 300000 }, async (t) => {
       const { context, page, errors } = await fresh();
       await page.goto(URL);
       await started(page);
+      await tableIn(page);
       // A table of low scores, which the game's 5 enters.
       await page.evaluate(async (bytes) => {
         const FS = Module.FS, path = '/data/score.dat';

@@ -484,6 +484,10 @@ void web_storage_start(void) { mibo_js_storage_start(DATA_DIR); }
 bool web_recordings_open(const char* dir) { return mibo_js_recordings_open(dir) == 0; }
 
 void web_watch_mode(void) {
+  // A watched game reads its files from the recording: the storage is
+  // opened here, as for a game played, with the shipped table on a first
+  // visit.
+  the_page.storage_in();
   the_page.real_at = the_page.real_us();
   the_page.virtual_at = the_page.real_at;
   the_page.speed = mibo_js_watch_speed();
