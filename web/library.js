@@ -63,7 +63,6 @@ mergeInto(LibraryManager.library, {
     pollPads: function() {
       var list = navigator.getGamepads ? navigator.getGamepads() : [];
       MIBO.padLook = performance.now();
-      var now = Math.floor(MIBO.padLook);
       var seen = {};
       for (var n = 0; n < (list ? list.length : 0); n++) {
         var g = list[n];
@@ -71,9 +70,19 @@ mergeInto(LibraryManager.library, {
         seen[g.index] = true;
         var was = MIBO.pads[g.index];
         if (!was) {
-          was = MIBO.pads[g.index] = {buttons: [], axes: []};
+          was = MIBO.pads[g.index] = {buttons: [], axes: [], stamp: 0};
           MIBO.push([9, 1, 0, 0, 0]);
         }
+        // A change's time is the pad's own (its timestamp, on the clock of
+        // performance.now()), not the moment the page looked: a page kept
+        // busy looks late, and a quick press it saw late and let go on
+        // time would otherwise be held longer and step again. Without a
+        // usable one (none, in the future, gone back), when the page looks.
+        var stamp = MIBO.padLook;
+        if (typeof g.timestamp === 'number' && g.timestamp > 0 && g.timestamp <= MIBO.padLook &&
+            g.timestamp >= was.stamp)
+          stamp = was.stamp = g.timestamp;
+        var now = Math.floor(stamp);
         for (var b in MIBO.padButtons) {
           var btn = g.buttons[b];
           var down = !!(btn && (btn.pressed || btn.value > 0.5));
