@@ -54,6 +54,15 @@ mouse_keys::KeyPointer key_pointer;
 // through the same keys, and the driver counts as present.
 int pads_plugged = 0;
 mouse_keys::PadMouse pad_mouse;
+// What the controller does to the pointer while the game draws with the
+// pointer hidden waits here: a drawing puts the pointer back where it was
+// read before it (bracket.h), which would undo a step made during it, and
+// a step is a keystroke, not lost as a mouse's motion is. Done in its
+// order once the pointer shows and has been put back.
+std::deque<mouse_keys::PadOut> pad_held;
+constexpr size_t PAD_HELD_MAX = 32;
+// The game's hides not yet shown again (a reset's hidden pointer is none).
+int game_hides = 0;
 
 bool pointer_keys_on(void) { return mouse_keys_on || pads_plugged > 0; }
 int16_t quit_asked = 0;
@@ -85,6 +94,8 @@ void mouse_power_on(void) {
   mouse.ymin = 0;
   mouse.ymax = 479;
   mouse.shown = -1;
+  game_hides = 0;
+  pad_held.clear();
   key_mouse.reset();
   key_pointer.reset();
 }
@@ -93,10 +104,12 @@ void pointer_sync(void);
 bool pointer_key(uint16_t code, unsigned mods);
 
 void pad_carry_out(const std::vector<mouse_keys::PadOut>& out);
+void pad_release_held(void);
 
 // What a held direction or a held Start does as time goes by.
 void pad_advance(void) {
   if (pads_plugged == 0 || !backend) return;
+  pad_release_held();
   std::vector<mouse_keys::PadOut> out;
   pad_mouse.advance(backend->now_us(), &out);
   pad_carry_out(out);
@@ -202,10 +215,12 @@ int16_t mouse_reset(void) {
 
 void mouse_show(void) {
   if (mouse.shown < 0) mouse.shown++;
+  if (game_hides > 0) game_hides--;
 }
 
 void mouse_hide(void) {
   mouse.shown--;
+  if (game_hides < 1000) game_hides++;
   if (pointer_keys_on()) key_pointer.hidden();
 }
 
@@ -236,6 +251,7 @@ void mouse_move(int16_t x, int16_t y) {
   mouse.x = x;
   mouse.y = y;
   keep_inside();
+  pad_release_held();
 }
 
 // The driver takes a range given the wrong way round as meant.
@@ -412,10 +428,24 @@ bool pointer_key(uint16_t code, unsigned mods) {
 
 void pad_carry_out(const std::vector<mouse_keys::PadOut>& out) {
   for (const mouse_keys::PadOut& o : out) {
-    if (o.to_pointer)
-      pointer_key(o.key.word, o.key.mods);
-    else if (keys.size() < BIOS_KEYS)
+    if (o.to_pointer) {
+      if (game_hides > 0 || !pad_held.empty()) {
+        if (pad_held.size() < PAD_HELD_MAX) pad_held.push_back(o);
+        pad_release_held();
+      } else {
+        pointer_key(o.key.word, o.key.mods);
+      }
+    } else if (keys.size() < BIOS_KEYS) {
       keys.push_back(o.key.word);
+    }
+  }
+}
+
+void pad_release_held(void) {
+  while (game_hides == 0 && !pad_held.empty()) {
+    mouse_keys::PadOut o = pad_held.front();
+    pad_held.pop_front();
+    pointer_key(o.key.word, o.key.mods);
   }
 }
 
@@ -428,7 +458,10 @@ void input_pad_plugged(bool in) {
     pads_plugged--;
   }
   // A controller that goes lets go of everything it held.
-  if (!in) pad_mouse.reset();
+  if (!in) {
+    pad_mouse.reset();
+    pad_held.clear();
+  }
 }
 
 void input_pad_button(mouse_keys::PadButton b, bool down, uint64_t at_us) {
@@ -484,6 +517,7 @@ void input_reset(void) {
   mouse_keys_on = false;
   pads_plugged = 0;
   pad_mouse.reset();
+  pad_held.clear();
   keys.clear();
   rand_seed = 1;
   quit_asked = 0;

@@ -722,7 +722,9 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       for (const move of shortGameMoves()) {
         for (const [i, [x, y]] of move.clicks.entries()) {
           await walk(square(x, y));
-          assert.ok(await tipAt(...centre(here)), `${move.step}: the pad took the pointer to ${here}`);
+          // The game hides the pointer a moment to draw (the clock, a blink):
+          // looked at until it shows.
+          await pointerAt(...centre(here), `${move.step}: the pad took the pointer to ${here}`);
           // The walk took longer than mibo-script's clicks: the clock is set
           // so that the move, as long as there, ends in the middle of the
           // second it ended in there, which seeds the next figures.
