@@ -41,6 +41,10 @@ struct Recorder {
   uint32_t hash = HASH_START;
   unsigned since_check = 0;
   int64_t prev[16][3] = {};
+  uint64_t entries = 0;
+  // The file's bounds reached: the calls from here on are not recorded,
+  // and the recording ends where they began.
+  bool full = false;
   void (*watch)(const char*, const unsigned char*, size_t, bool) = nullptr;
 };
 
@@ -67,6 +71,7 @@ Replayer P;
 // ---- encoding one entry (the recorder) ----
 
 void begin_entry(uint8_t kind) {
+  R.entries++;
   put_varint(&R.body, (R.calls - R.last_seq) << 4 | kind);
   R.last_seq = R.calls;
 }
@@ -77,6 +82,16 @@ void end_service_entry(void) {
     begin_entry(ENTRY_CHECK);
     put_u32(&R.body, R.hash);
   }
+}
+
+// Whether the next call fits in the file's bounds, with an entry of up to
+// `bytes` bytes, the check that may follow it and the end. Once one does
+// not, none does.
+bool room_for(size_t bytes) {
+  if (R.full) return false;
+  R.full = R.calls + 1 >= MAX_CALLS || R.entries + 3 > MAX_ENTRIES ||
+           R.body.size() + bytes + 64 > MAX_BODY;
+  return !R.full;
 }
 
 uint64_t next_call(uint8_t kind) {
@@ -174,11 +189,15 @@ void pace(uint8_t k, int64_t v) {
 }  // namespace
 
 
+static void note_read(const char* name, int result, const unsigned char* buf, size_t got);
+static void note_update(const char* name, int result, bool called, bool present,
+                        const unsigned char* current, size_t got);
+
 bool recording_active(void) { return R.on; }
 bool replay_active(void) { return P.on; }
 
 void recording_note(Service s, const int64_t* v) {
-  if (!R.on) return;
+  if (!R.on || !room_for(40)) return;
   uint8_t k = (uint8_t)s;
   next_call(k);
   int64_t* prev = R.prev[answer_slot(k)];
@@ -205,6 +224,11 @@ void recording_note(Service s, const int64_t* v) {
 
 void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got) {
   if (!R.on) return;
+  if (room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) note_read(name, result, buf, got);
+  if (result == 0 && R.watch) R.watch(name, buf, got, false);
+}
+
+static void note_read(const char* name, int result, const unsigned char* buf, size_t got) {
   uint8_t k = (uint8_t)Service::file_read;
   next_call(k);
   begin_entry(k);
@@ -214,13 +238,19 @@ void recording_note_read(const char* name, int result, const unsigned char* buf,
   put_varint(&R.body, got);
   R.body.insert(R.body.end(), buf, buf + got);
   end_service_entry();
-  if (result == 0 && R.watch) R.watch(name, buf, got, false);
 }
 
 void recording_note_update(const char* name, int result, bool called, bool present,
                            const unsigned char* current, size_t got, const unsigned char* out,
                            size_t n) {
   if (!R.on) return;
+  if (room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got)))
+    note_update(name, result, called, present, current, got);
+  if (result == 0 && called && R.watch) R.watch(name, out, n, true);
+}
+
+static void note_update(const char* name, int result, bool called, bool present,
+                        const unsigned char* current, size_t got) {
   uint8_t k = (uint8_t)Service::file_update;
   next_call(k);
   begin_entry(k);
@@ -234,7 +264,6 @@ void recording_note_update(const char* name, int result, bool called, bool prese
     R.body.insert(R.body.end(), current, current + got);
   }
   end_service_entry();
-  if (result == 0 && called && R.watch) R.watch(name, out, n, true);
 }
 
 void replay_take(Service s, int64_t* v) {

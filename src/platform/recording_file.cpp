@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/recording_file.h"
@@ -106,7 +107,9 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
   uint64_t tag = r.varint();
   if (!r.ok) return false;
   uint64_t delta = tag >> 4;
-  if (delta > UINT64_MAX - st.seq) return r.fail("a call number is too large");
+  if (delta > MAX_CALLS - st.seq) return r.fail("a call number is too large");
+  if (st.entries >= MAX_ENTRIES) return r.fail("it has too many entries");
+  st.entries++;
   RecordedEntry e;
   e.kind = (uint8_t)(tag & 15);
   e.seq = st.seq + delta;
@@ -132,8 +135,14 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
     e.mask = *m;
     if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
       return r.fail("a mouse entry is malformed");
-    for (int i = 0; i < 3; i++)
-      if (e.mask & (1 << i)) p[i] += unzigzag(r.varint());
+    // Each change is bounded before it is added: the answers stay within
+    // the screen's 16 bits and three buttons.
+    for (int i = 0; i < 3; i++) {
+      if (!(e.mask & (1 << i))) continue;
+      int64_t d = unzigzag(r.varint());
+      if (d < -65535 || d > 65535) return r.fail("a mouse answer is out of range");
+      p[i] += d;
+    }
     if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
       return r.fail("a mouse answer is out of range");
   } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
@@ -190,6 +199,43 @@ bool RecordingEntries::next(RecordedEntry* e, const char** why) {
   return ok;
 }
 
+// The header, up to the packed body, with its lengths bounded: false with
+// *err.
+static bool decode_header(Reader& r, RecordingHeader* h, uint64_t* raw_n, uint64_t* packed_n,
+                          std::string* err) {
+  if ((size_t)(r.end - r.p) < 8 || std::memcmp(r.p, MAGIC, 8) != 0) {
+    *err = "not a recording of this game";
+    return false;
+  }
+  r.p += 8;
+  uint64_t format = r.varint();
+  if (r.ok && format != RECORDING_FORMAT) {
+    *err = "a recording of format " + std::to_string(format) + "; this program reads format " +
+           std::to_string(RECORDING_FORMAT);
+    return false;
+  }
+  h->format = (unsigned)format;
+  h->program = r.text();
+  h->start_wall_ms = unzigzag(r.varint());
+  h->backend = r.text();
+  *raw_n = r.varint();
+  *packed_n = r.varint();
+  if (!r.ok) {
+    *err = std::string("damaged or cut short: ") + r.why;
+    return false;
+  }
+  // Deflate packs at most about a thousand to one.
+  if (*raw_n > MAX_BODY || *packed_n > MAX_PACKED || *raw_n > *packed_n * 1100 + 64) {
+    *err = "damaged: its body is too large";
+    return false;
+  }
+  if (h->start_wall_ms < -((int64_t)1 << 45) || h->start_wall_ms > ((int64_t)1 << 45)) {
+    *err = "damaged: its start time is out of range";
+    return false;
+  }
+  return true;
+}
+
 bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err) {
   *out = Recording();
   auto bad = [&](const std::string& why) {
@@ -197,30 +243,17 @@ bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::
     *out = Recording();
     return false;
   };
-  if (n < 8 || std::memcmp(data, MAGIC, 8) != 0) return bad("not a recording of this game");
-  Reader r{data + 8, data + n};
-  uint64_t format = r.varint();
-  if (r.ok && format != RECORDING_FORMAT)
-    return bad("a recording of format " + std::to_string(format) + "; this program reads format " +
-               std::to_string(RECORDING_FORMAT));
-  RecordingHeader& h = out->header;
-  h.format = (unsigned)format;
-  h.program = r.text();
-  h.start_wall_ms = unzigzag(r.varint());
-  h.backend = r.text();
-  uint64_t raw_n = r.varint();
-  uint64_t packed_n = r.varint();
-  if (!r.ok) return bad(std::string("damaged or cut short: ") + r.why);
+  static const unsigned char none = 0;
+  Reader r{n ? data : &none, n ? data + n : &none};
+  uint64_t raw_n = 0, packed_n = 0;
+  std::string why_header;
+  if (!decode_header(r, &out->header, &raw_n, &packed_n, &why_header)) return bad(why_header);
   if (packed_n + 4 != (uint64_t)(r.end - r.p))
     return bad("damaged or cut short: its length is not the one it gives");
   const unsigned char* packed = r.p;
   uint32_t crc = (uint32_t)crc32(0, data, (uInt)(n - 4));
   Reader tail{data + n - 4, data + n};
   if (tail.u32() != crc) return bad("damaged: its checksum does not match");
-  // Deflate packs at most about a thousand to one.
-  if (raw_n > MAX_BODY || raw_n > packed_n * 1100 + 64) return bad("damaged: its body is too large");
-  if (h.start_wall_ms < -((int64_t)1 << 45) || h.start_wall_ms > ((int64_t)1 << 45))
-    return bad("damaged: its start time is out of range");
   std::vector<unsigned char> raw((size_t)raw_n + 1);
   uLongf got = (uLongf)raw_n;
   if (uncompress(raw.data(), &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
@@ -237,23 +270,60 @@ bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::
   return true;
 }
 
+// Reads up to n more bytes of fd onto *bytes; false on a read error.
+static bool read_more(int fd, std::vector<unsigned char>* bytes, size_t n) {
+  size_t at = bytes->size();
+  bytes->resize(at + n);
+  while (n > 0) {
+    ssize_t got = ::read(fd, bytes->data() + at, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    at += (size_t)got;
+    n -= (size_t)got;
+  }
+  bytes->resize(at);
+  return true;
+}
+
 bool recording_load(const char* path, Recording* out, std::string* err) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) {
+  *out = Recording();
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
     *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
     return false;
   }
-  std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  size_t got;
-  while ((got = std::fread(buf, 1, sizeof buf, f)) > 0) {
-    bytes.insert(bytes.end(), buf, buf + got);
-    if (bytes.size() > MAX_BODY) break;
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game (not a regular file)";
+    return false;
   }
-  bool read_failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (read_failed) {
-    *err = std::string("cannot read ") + path;
+  // The signature and the header first: only then is it known how long
+  // the file may be, and no more than that is read.
+  std::vector<unsigned char> bytes;
+  bool ok = read_more(fd, &bytes, 8);
+  std::string why;
+  if (ok && (bytes.size() < 8 || std::memcmp(bytes.data(), MAGIC, 8) != 0)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game";
+    return false;
+  }
+  if (ok) ok = read_more(fd, &bytes, MAX_HEADER - 8);
+  if (ok) {
+    Reader r{bytes.data(), bytes.data() + bytes.size()};
+    RecordingHeader h;
+    uint64_t raw_n = 0, packed_n = 0;
+    if (decode_header(r, &h, &raw_n, &packed_n, &why)) {
+      // The whole file by what the header says, and one byte more to tell
+      // a file that goes on beyond it.
+      size_t whole = (size_t)(r.p - bytes.data()) + (size_t)packed_n + 4;
+      if (whole + 1 > bytes.size()) ok = read_more(fd, &bytes, whole + 1 - bytes.size());
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
     return false;
   }
   if (!recording_decode(bytes.data(), bytes.size(), out, err)) {

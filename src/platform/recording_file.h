@@ -64,6 +64,7 @@ class RecordingEntries {
     int64_t prev[16][3] = {};
     uint64_t seq = 0;
     uint64_t last_service = 0;
+    uint64_t entries = 0;
     bool done = false;
   };
 
@@ -90,10 +91,21 @@ inline const unsigned char MAGIC[8] = {'M', 'I', 'B', 'O', 'R', 'E', 'C', 0x1A};
 const unsigned CHECK_EVERY = 64;
 const size_t MAX_TEXT = 255;          // names, version and backend strings
 const size_t MAX_FILE = 1 << 20;      // bytes of one file read
-// The unpacked entries: weeks of an idle game (some 0.7 MB an hour), yet a
-// file cannot make the reader take more than this. The entries are read
-// one by one as the replay goes, never all held.
-const uint64_t MAX_BODY = 256u << 20;
+// The unpacked entries, at most: some days of a game left alone (an idle
+// hour is 40 to 55 KB and some 25,000 entries). The recorder stops adding
+// entries at these bounds; the reader refuses a file beyond them, and never
+// reads more of it than they allow. The entries are read one by one as the
+// replay goes, never all held.
+const uint64_t MAX_BODY = 16u << 20;
+const uint64_t MAX_ENTRIES = 2u << 20;
+// The calls of a session, at most (the last entry's call number): a file
+// cannot keep a replay polling for longer than a session could have.
+const uint64_t MAX_CALLS = (uint64_t)1 << 32;
+// The packed body, at most: deflate's bound for MAX_BODY.
+const uint64_t MAX_PACKED = MAX_BODY + (MAX_BODY >> 12) + (MAX_BODY >> 14) + (MAX_BODY >> 25) + 13;
+// The header before the packed body, at most: the signature, six varints
+// and two texts.
+const size_t MAX_HEADER = 8 + 6 * 10 + 2 * MAX_TEXT;
 
 inline uint32_t mix(uint32_t h, uint8_t kind) { return (h ^ kind) * 16777619u; }
 const uint32_t HASH_START = 2166136261u;
