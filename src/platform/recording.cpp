@@ -102,12 +102,21 @@ uint64_t next_call(uint8_t kind) {
 
 // ---- the replay's stops ----
 
+// The replay ends the program from inside the game's calls: the screen is
+// closed first, as the game's own end closes it, so that the backend's
+// threads (the window's sound and its signal wake) are stopped and joined
+// before exit() destroys what they use.
+[[noreturn]] void end_program(int status) {
+  std::fflush(stdout);
+  if (Backend* b = platform_backend()) b->close_screen();
+  std::exit(status);
+}
+
 void diverge(const std::string& msg) {
   P.on = false;
   if (P.on_diverge) P.on_diverge(msg);
   else std::fprintf(stderr, "%s\n", msg.c_str());
-  std::fflush(stdout);
-  std::exit(2);
+  end_program(2);
 }
 
 void diverge_at(uint64_t call, const std::string& expected, const std::string& actual) {
@@ -119,8 +128,7 @@ void replay_ended(void) {
   P.on = false;
   P.ended = true;
   if (P.on_end) P.on_end();
-  std::fflush(stdout);
-  std::exit(0);
+  end_program(0);
 }
 
 // The next entry; a recording that ends without its end (it was checked
@@ -334,8 +342,7 @@ void replay_input_quit(void) {
   if (!P.on) return;
   P.on = false;
   if (P.on_stop) P.on_stop();
-  std::fflush(stdout);
-  std::exit(0);
+  end_program(0);
 }
 
 // ---- the file ----

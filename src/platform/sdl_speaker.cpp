@@ -59,8 +59,9 @@ bool no_sound_card() {
 }  // namespace
 
 SdlSpeaker::~SdlSpeaker() {
-  // A program that ends without closegraph leaves the thread asleep.
-  if (thread_.joinable()) thread_.detach();
+  // A program that ends without closegraph: the thread is stopped and
+  // joined before the mutex and the condition it waits on go.
+  stop();
 }
 
 // Opens the device and starts it; 0 when none could be had.
