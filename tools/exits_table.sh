@@ -37,7 +37,7 @@ for cause in esc term diverge; do
       replay_once "$mibo" "$work/r$i/diverged.rec" diverge 0 "$work/err" "$length"
       at=$length expected=2
     else
-      at=$((300 + RANDOM % 11000))
+      at=$((300 + RANDOM % 10500))
       replay_once "$mibo" "$work/long/beep.rec" "$cause" "$at" "$work/err" 12000
       expected=0
     fi

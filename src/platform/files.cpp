@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,36 @@ void files_folder(const char* dir) { folder = dir ? dir : ""; }
 static std::string in_folder(const char* name) {
   if (folder.empty()) return name;
   return folder + "/" + name;
+}
+
+// The name the player last entered, as the entry point found it kept and as
+// the game entered it since; it is read under this name, which no file of
+// the data folder can have.
+static const char LAST_NAME[] = "(last name)";
+static std::string last_name, entered_name;
+static bool name_entered = false;
+
+void player_name_use(const std::string& name) { last_name = name; }
+bool player_name_entered(std::string* name) {
+  if (name_entered) *name = entered_name;
+  return name_entered;
+}
+
+void file_last_name(char* buf, size_t cap, size_t* got) {
+  *got = 0;
+  if (replay_active()) {
+    replay_take_read(LAST_NAME, (unsigned char*)buf, cap, got);
+    return;
+  }
+  *got = last_name.size() < cap ? last_name.size() : cap;
+  std::memcpy(buf, last_name.data(), *got);
+  recording_note_read(LAST_NAME, 0, (const unsigned char*)buf, *got);
+}
+
+void file_name_entered(const char* name) {
+  entered_name = name;
+  name_entered = true;
+  last_name = name;
 }
 
 int file_read(const char* name, unsigned char* buf, size_t cap, size_t* got) {
@@ -354,8 +385,30 @@ int posix_read_file(const char* name, unsigned char* buf, size_t cap, size_t* go
   return 0;
 }
 
+static int update_path(const std::string& path, size_t n, file_update_fn fn, void* ctx);
+
 int posix_update_file(const char* name, size_t n, file_update_fn fn, void* ctx) {
-  const std::string path = in_folder(name);
+  return update_path(in_folder(name), n, fn, ctx);
+}
+
+static void copy_fn(void* ctx, const unsigned char*, size_t, unsigned char* out) {
+  const std::vector<unsigned char>* data = (const std::vector<unsigned char>*)ctx;
+  if (!data->empty()) std::memcpy(out, data->data(), data->size());
+}
+
+int posix_save_file(const std::string& path, const unsigned char* data, size_t n) {
+  std::vector<unsigned char> bytes(data, data + n);
+  return update_path(path, n, copy_fn, &bytes);
+}
+
+int posix_create_file(const std::string& path, const unsigned char* data, size_t n) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return 2;
+  int r = create(path, data, n);
+  return r == TRY_AGAIN ? 2 : r;
+}
+
+static int update_path(const std::string& path, size_t n, file_update_fn fn, void* ctx) {
   std::vector<unsigned char> current(n), out(n);
   // Each pass ends in a result, unless the file was replaced or made by
   // another program while this one waited. Another copy that keeps saving

@@ -12,6 +12,8 @@
 
 #include "platform/recording_file.h"
 
+#include "platform/files_posix.h"
+
 using namespace recording_bytes;
 
 const char* service_name(Service s) {
@@ -334,29 +336,10 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
 }
 
 bool recording_bytes::write_replacing(const std::string& path, const unsigned char* data, size_t n) {
-  std::string temp = path + ".tmp-XXXXXX";
-  std::vector<char> name(temp.begin(), temp.end());
-  name.push_back(0);
-  int fd = ::mkstemp(name.data());
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) {
-      data += w;
-      n -= (size_t)w;
-    }
-  }
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(name.data(), path.c_str()) != 0) ok = false;
-  if (!ok) {
-    int e = errno;
-    ::unlink(name.data());
-    errno = e;
-  }
-  return ok;
+  errno = 0;
+  if (posix_save_file(path, data, n) == 0) return true;
+  if (errno == 0) errno = EIO;
+  return false;
 }
 
 bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err) {

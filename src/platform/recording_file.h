@@ -166,8 +166,8 @@ inline void initial_answers(int64_t prev[16][3], int64_t start_ms) {
 std::vector<unsigned char> recording_pack(const RecordingHeader& h,
                                           const std::vector<unsigned char>& body);
 
-// Writes the file whole or not at all: into a new file beside it, made
-// with O_EXCL under a name no one can have planted, then renamed over it.
+// Writes the file whole or not at all, through the platform's one safe
+// save (posix_save_file): a link followed, the file's mode and group kept.
 // False with errno set.
 bool write_replacing(const std::string& path, const unsigned char* data, size_t n);
 
