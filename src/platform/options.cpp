@@ -338,7 +338,10 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
       if (!yes_no_value(value, &s.mouse_keys))
         warn("bad value " + quoted(escaped(value)) + " for mouse_keys: yes or no");
     } else if (name == "last_name") {
-      if (!unescaped_name(value, &s.last_name))
+      std::string name_kept;
+      if (unescaped_name(value, &name_kept))
+        s.last_name = name_kept;
+      else
         warn("bad value " + quoted(escaped(value)) + " for last_name: at most 10 characters");
     } else {
       warn("unknown setting " + quoted(escaped(name)));
