@@ -2,7 +2,7 @@
 # beside them in site/, ready to be served as they are.
 set(MIBO_SITE ${CMAKE_BINARY_DIR}/site)
 set(_web_lib ${CMAKE_SOURCE_DIR}/web/library.js)
-add_executable(mibo_web src/app/mibo_web.cpp src/platform/web_backend.cpp)
+add_executable(mibo_web src/app/mibo_web.cpp src/backend/web/web_backend.cpp)
 target_link_libraries(mibo_web PRIVATE mibo_core)
 target_compile_options(mibo_web PRIVATE -fno-exceptions)
 set_target_properties(mibo_web PROPERTIES OUTPUT_NAME mibo SUFFIX .js

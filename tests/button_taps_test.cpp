@@ -1,5 +1,5 @@
 // The window's mouse buttons between the system's events and the game's
-// reads (platform/button_taps.h): what each read sees for a sequence of
+// reads (controls/button_taps.h): what each read sees for a sequence of
 // presses, releases, reads, clock reads (the end of a loop's pass) and
 // ends of waits.
 #include <gtest/gtest.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/button_taps.h"
+#include "controls/button_taps.h"
 
 namespace {
 

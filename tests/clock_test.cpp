@@ -13,7 +13,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "state/globals.h"
 #include "support.h"
 #include "tone_log.h"

@@ -15,7 +15,7 @@
 #include "draw/figures.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/entry.h"
 #include "scores/scorefile.h"
 #include "state/globals.h"

@@ -9,7 +9,7 @@
 #include "draw/boardface.h"
 #include "draw/figures.h"
 #include "input/mouse.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorefile.h"
 #include "state/globals.h"
 #include "ui/main.h"

@@ -15,7 +15,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorefile.h"
 #include "state/globals.h"
 #include "support.h"

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/settings.h"
+#include "desktop/options.h"
+#include "desktop/settings.h"
 
 void PrintTo(const WindowSettings& s, std::ostream* os) {
   *os << "{fullscreen " << s.fullscreen << ", scale " << s.scale << ", volume " << s.volume

@@ -20,8 +20,9 @@
 #include "state/globals.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
-#include "platform/keys.h"
+#include "backend/headless/headless.h"
+#include "desktop/screen_png.h"
+#include "controls/keys.h"
 #include "support.h"
 
 namespace {
@@ -608,8 +609,8 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   dos::mouse_show();  // the pointer never goes into the picture
   TempDir dir;
   std::string a = dir / "a.png", b = dir / "b.png";
-  ASSERT_TRUE(headless_write_png(a.c_str()));
-  ASSERT_TRUE(headless_write_png(b.c_str()));
+  ASSERT_TRUE(screen_png_write(a.c_str()));
+  ASSERT_TRUE(screen_png_write(b.c_str()));
   EXPECT_EQ(read_file(a), read_file(b));
 
   png_image img;
@@ -634,9 +635,9 @@ TEST(Picture, PngHoldsTheFramebufferInThePalette) {
   EXPECT_EQ(rgb[3 * (240 * 640 + 320)], 0);         // black under the pointer
 
   putpixel(0, 0, 15);
-  ASSERT_TRUE(headless_write_png(b.c_str()));
+  ASSERT_TRUE(screen_png_write(b.c_str()));
   EXPECT_NE(read_file(a), read_file(b));
-  EXPECT_FALSE(headless_write_png((dir / "no/such/folder.png").c_str()));
+  EXPECT_FALSE(screen_png_write((dir / "no/such/folder.png").c_str()));
 }
 
 // ------------------------------------------------------------ mibo-script

@@ -15,7 +15,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/files.h"
-#include "platform/recording.h"
+#include "recorder/recording.h"
 #include "support.h"
 
 #include <sys/stat.h>

@@ -20,7 +20,7 @@
 #include "platform/backend.h"
 #include "platform/files_posix.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorecodec.h"
 #include "scores/scorefile.h"
 #include "state/globals.h"

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/mouse_keys.h"
-#include "platform/sdl_keys.h"
+#include "controls/keys.h"
+#include "controls/mouse_keys.h"
+#include "backend/sdl/sdl_keys.h"
 
 namespace {
 

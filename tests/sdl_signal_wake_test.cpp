@@ -7,7 +7,7 @@
 #include <SDL.h>
 #include <signal.h>
 
-#include "platform/sdl_signal_wake.h"
+#include "backend/sdl/sdl_signal_wake.h"
 
 namespace {
 

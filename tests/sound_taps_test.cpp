@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "state/globals.h"
 #include "support.h"
 #include "ui/main.h"

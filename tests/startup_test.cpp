@@ -9,7 +9,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "state/globals.h"
 #include "ui/main.h"
 #include "support.h"

@@ -10,7 +10,7 @@
 #include "draw/figures.h"
 #include "platform/backend.h"
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "state/globals.h"
 #include "support.h"
 #include "tone_log.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 
 struct Tone {
   long start_ms;

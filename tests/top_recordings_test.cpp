@@ -11,7 +11,7 @@
 
 #include "app/top_recordings.h"
 #include "platform/files.h"
-#include "platform/recording.h"
+#include "recorder/recording.h"
 #include "scores/scorecodec.h"
 #include "support.h"
 

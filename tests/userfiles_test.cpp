@@ -14,7 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "platform/userfiles.h"
+#include "desktop/userfiles.h"
 
 namespace {
 

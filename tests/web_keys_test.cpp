@@ -5,9 +5,9 @@
 
 #include <cstdint>
 
-#include "platform/keys.h"
-#include "platform/mouse_keys.h"
-#include "platform/web_keys.h"
+#include "controls/keys.h"
+#include "controls/mouse_keys.h"
+#include "backend/web/web_keys.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "game/gameover.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorefile.h"
 #include "scores/table.h"
 #include "state/globals.h"

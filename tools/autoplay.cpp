@@ -5,7 +5,7 @@
 #include <string>
 
 #include "invariants.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "state/globals.h"
 
 namespace autoplay {

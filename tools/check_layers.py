@@ -3,19 +3,22 @@
 
     check_layers.py [--src DIR] [--graph] [--dot FILE]
 
-Every #include of every .h and .cpp under DIR (default: the src/ beside
-this script) is checked:
+Every file lies in a room: the longest folder of layers.txt its path starts
+with (backend/sdl/x.cpp is in backend/sdl). Every #include of every .h and
+.cpp under DIR (default: the src/ beside this script) is checked:
   - a quoted include must name a header that exists under DIR, in the
-    file's own folder or in a folder its line of layers.txt allows;
+    file's own room or in a room its line of layers.txt allows;
+  - no backend (a room of the "backends:" line) includes another, and no
+    line of layers.txt may allow one to;
   - outside the platform, a platform header must be one of the game-facing
-    ones, unless the folder is marked "platform+";
-  - an angle-bracket include outside the platform and the folders marked
+    ones, unless the room is marked "platform+";
+  - an angle-bracket include outside the rooms marked "system" or
     "platform+" must be a header of the C++ standard library;
   - a header named by an "only NAME: FILES" line (<NAME.h>, <NAME/...>)
     may be included by those files alone, wherever they are;
   - no two modules (a .h with its .cpp) may include each other, directly or
-    round a longer circle, and neither may two folders.
-With --graph the graph is printed by folder and by module, every edge with
+    round a longer circle, and neither may two rooms.
+With --graph the graph is printed by room and by module, every edge with
 the layer numbers of its ends; --dot writes the module graph for Graphviz.
 The exit status is 0 when the tree keeps to the layers, 1 when it does not,
 2 when layers.txt cannot be read.
@@ -41,10 +44,14 @@ unordered_map unordered_set utility valarray variant vector
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]')
 
 
+SEAM = "platform"
+
+
 def read_layers(path):
-    """The folders in order, bottom first: {folder: (rank, allowed, plus)},
-    the game-facing platform headers, and {header name: file patterns}."""
-    layers, game_facing, only = {}, set(), {}
+    """The rooms in order, bottom first: {room: (rank, allowed, plus,
+    system)}, the game-facing platform headers, {header name: file
+    patterns} and the backends."""
+    layers, game_facing, only, backends = {}, set(), {}, set()
     with open(path, encoding="utf-8") as f:
         for number, raw in enumerate(f, 1):
             line = raw.split("#", 1)[0].strip()
@@ -59,16 +66,27 @@ def read_layers(path):
             if name.startswith("only "):
                 only.setdefault(name[5:].strip(), []).extend(rest.split())
                 continue
-            allowed, plus = set(), False
+            if name == "backends":
+                backends.update(rest.split())
+                continue
+            allowed, plus, system = set(), False, False
             for dep in rest.split():
+                if dep == "system":
+                    system = True
+                    continue
                 if dep.endswith("+"):
                     dep, plus = dep[:-1], True
                 if dep not in layers:
                     raise ValueError(f"{path}:{number}: {name} names {dep}, "
                                      "which is not a layer below it")
                 allowed.add(dep)
-            layers[name] = (len(layers), allowed, plus)
-    return layers, game_facing, only
+            layers[name] = (len(layers), allowed, plus, system or plus)
+    for name in sorted(backends):
+        if name not in layers:
+            raise ValueError(f"{path}: the backend {name} is not a room")
+        for dep in sorted(layers[name][1] & backends):
+            raise ValueError(f"{path}: {name} names {dep}: no backend includes another")
+    return layers, game_facing, only, backends
 
 
 def owner_of(header, only):
@@ -91,8 +109,14 @@ def module_of(rel):
     return os.path.splitext(rel)[0]
 
 
-def folder_of(rel):
-    return rel.split("/", 1)[0] if "/" in rel else ""
+def room_of(rel, layers):
+    """The room a path under src/ lies in: the longest room of layers.txt
+    that is a folder above it; "" when there is none."""
+    best = ""
+    for name in layers:
+        if rel.startswith(name + "/") and len(name) > len(best):
+            best = name
+    return best
 
 
 def cycles(nodes, edges):
@@ -129,16 +153,17 @@ def cycles(nodes, edges):
     return out
 
 
-def check(src, layers, game_facing, only):
+def check(src, layers, game_facing, only, backends):
     faults = []
     module_edges, folder_edges, modules = {}, {}, set()
     for rel in sources(src):
-        folder = folder_of(rel)
+        folder = room_of(rel, layers)
         modules.add(module_of(rel))
         if folder not in layers:
-            faults.append(f"{rel}: the folder {folder or '(top)'} is not a layer of layers.txt")
+            where = os.path.dirname(rel) or "(top)"
+            faults.append(f"{rel}: the folder {where} is not a room of layers.txt")
             continue
-        _, allowed, plus = layers[folder]
+        _, allowed, plus, system = layers[folder]
         with open(os.path.join(src, rel), encoding="utf-8", errors="replace") as f:
             for number, line in enumerate(f, 1):
                 m = INCLUDE.match(line)
@@ -153,20 +178,24 @@ def check(src, layers, game_facing, only):
                             faults.append(f"{where}: <{header}> is for "
                                           + ", ".join(only[owner]) + " alone")
                         continue
-                    if folder != "platform" and not plus and header not in STANDARD:
+                    if not system and header not in STANDARD:
                         faults.append(f"{where}: <{header}> is not the C++ standard "
-                                      f"library; only the platform may include it")
+                                      f"library; {folder} may not include it")
                     continue
-                target = folder_of(header)
+                target = room_of(header, layers)
                 if not os.path.isfile(os.path.join(src, header)):
                     faults.append(f"{where}: \"{header}\" is no header of src/ "
                                   "(name headers from src/, folder first)")
+                    continue
+                if target != folder and folder in backends and target in backends:
+                    faults.append(f"{where}: {folder} may not include \"{header}\" "
+                                  "(no backend includes another)")
                     continue
                 if target != folder and target not in allowed:
                     faults.append(f"{where}: {folder} may not include \"{header}\" "
                                   f"({target} is not below {folder} in layers.txt)")
                     continue
-                if (target == "platform" and folder != "platform" and not plus
+                if (target == SEAM and folder != SEAM and not plus
                         and header not in game_facing):
                     faults.append(f"{where}: \"{header}\" is for the backends; "
                                   "the game includes only " + ", ".join(sorted(game_facing)))
@@ -185,14 +214,14 @@ def check(src, layers, game_facing, only):
 
 def print_graph(layers, module_edges, folder_edges):
     rank = {name: value[0] for name, value in layers.items()}
-    print("Folders, top first (layer number: folders it includes):")
+    print("Rooms, top first (layer number: rooms it includes):")
     for name in sorted(layers, key=lambda n: -rank[n]):
         deps = sorted(folder_edges.get(name, ()), key=lambda n: -rank[n])
-        print(f"  {rank[name]} {name:9} -> " + (" ".join(deps) if deps else "(nothing)"))
+        print(f"  {rank[name]:2} {name:16} -> " + (" ".join(deps) if deps else "(nothing)"))
     print("Modules, top first (module -> modules it includes):")
-    for a in sorted(module_edges, key=lambda m: (-rank.get(folder_of(m), -1), m)):
-        deps = sorted(module_edges[a], key=lambda m: (-rank.get(folder_of(m), -1), m))
-        print(f"  {a:22} -> " + " ".join(deps))
+    for a in sorted(module_edges, key=lambda m: (-rank.get(room_of(m, layers), -1), m)):
+        deps = sorted(module_edges[a], key=lambda m: (-rank.get(room_of(m, layers), -1), m))
+        print(f"  {a:30} -> " + " ".join(deps))
 
 
 def write_dot(path, layers, module_edges):
@@ -201,8 +230,9 @@ def write_dot(path, layers, module_edges):
         f.write("digraph includes {\n  rankdir=TB;\n  node [shape=box];\n")
         for name in sorted(layers, key=lambda n: -rank[n]):
             f.write(f'  subgraph "cluster_{name}" {{ label="{rank[name]} {name}";\n')
-            nodes = {m for m in module_edges if folder_of(m) == name}
-            nodes |= {d for deps in module_edges.values() for d in deps if folder_of(d) == name}
+            nodes = {m for m in module_edges if room_of(m, layers) == name}
+            nodes |= {d for deps in module_edges.values() for d in deps
+                      if room_of(d, layers) == name}
             for m in sorted(nodes):
                 f.write(f'    "{m}";\n')
             f.write("  }\n")
@@ -220,11 +250,11 @@ def main():
     parser.add_argument("--dot")
     args = parser.parse_args()
     try:
-        layers, game_facing, only = read_layers(os.path.join(args.src, "layers.txt"))
+        layers, game_facing, only, backends = read_layers(os.path.join(args.src, "layers.txt"))
     except (OSError, ValueError) as e:
         print(f"check_layers: {e}", file=sys.stderr)
         return 2
-    faults, module_edges, folder_edges = check(args.src, layers, game_facing, only)
+    faults, module_edges, folder_edges = check(args.src, layers, game_facing, only, backends)
     if args.graph:
         print_graph(layers, module_edges, folder_edges)
     if args.dot:

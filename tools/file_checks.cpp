@@ -4,9 +4,9 @@
 
 #include <vector>
 
-#include "platform/options.h"
-#include "platform/recording.h"
-#include "platform/recording_file.h"
+#include "desktop/options.h"
+#include "recorder/recording.h"
+#include "recorder/recording_file.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "autoplay.h"
 #include "invariants.h"
 #include "platform/backend.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorecodec.h"
 #include "ui/main.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "platform/graphics.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "scores/scorecodec.h"
 #include "state/globals.h"
 

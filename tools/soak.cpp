@@ -11,7 +11,7 @@
 #include "autoplay.h"
 #include "invariants.h"
 #include "platform/backend.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "soak_run.h"
 
 static void usage(void) {

@@ -8,7 +8,7 @@
 #include "autoplay.h"
 #include "invariants.h"
 #include "platform/backend.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 #include "ui/main.h"
 
 static void each_poll(PollKind kind) {

@@ -27,7 +27,7 @@
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
-#include "platform/sdl_backend.h"
+#include "backend/sdl/sdl_backend.h"
 #include "state/globals.h"
 #include "ui/main.h"
 

@@ -56,7 +56,7 @@ mergeInto(LibraryManager.library, {
 
     mouseKeys: false,
 
-    // The keys web_mouse_key (platform/web_keys.cpp) hands to mouse keys:
+    // The keys web_mouse_key (backend/web/web_keys.cpp) hands to mouse keys:
     // the whole pad, Ctrl with the arrows, Ctrl+Space.
     isMouseKey: function(e) {
       if (/^Numpad[0-9]$/.test(e.code) || e.code === 'NumpadDecimal') return true;

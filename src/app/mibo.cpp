@@ -8,15 +8,15 @@
 #include <vector>
 
 #include "app/icon.h"
-#include "app/state_dump.h"
+#include "app/script/state_dump.h"
 #include "app/top_recordings.h"
 #include "platform/backend.h"
-#include "platform/headless.h"
-#include "platform/options.h"
-#include "platform/recording.h"
-#include "platform/sdl_backend.h"
-#include "platform/settings.h"
-#include "platform/userfiles.h"
+#include "desktop/screen_png.h"
+#include "desktop/options.h"
+#include "recorder/recording.h"
+#include "backend/sdl/sdl_backend.h"
+#include "desktop/settings.h"
+#include "desktop/userfiles.h"
 #include "ui/main.h"
 
 #include <sys/stat.h>
@@ -126,7 +126,7 @@ static void prepare_data_folder(const std::string& dir) {
 // compare them with the end of the game's replay.
 static std::string exit_shot, exit_dump;
 static void write_exit_outputs(void) {
-  if (!exit_shot.empty() && !headless_write_png(exit_shot.c_str()))
+  if (!exit_shot.empty() && !screen_png_write(exit_shot.c_str()))
     warn("cannot write the picture " + exit_shot);
   if (!exit_dump.empty() && !state_dump_write(exit_dump.c_str()))
     warn("cannot write the state " + exit_dump);

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
-#include "platform/web_backend.h"
+#include "backend/web/web_backend.h"
 #include "ui/main.h"
 
 int main() {

@@ -17,7 +17,7 @@
 
 #include <sys/stat.h>
 
-#include "platform/recording.h"
+#include "recorder/recording.h"
 #include "scores/scorecodec.h"
 
 namespace {

@@ -8,13 +8,33 @@
 #include <deque>
 
 #include "platform/backend.h"
-#include "platform/key_pointer.h"
-#include "platform/mouse_keys.h"
-#include "platform/recording.h"
+#include "platform/files_posix.h"
+#include "controls/key_pointer.h"
+#include "controls/mouse_keys.h"
+#include "recorder/recording.h"
 
 static Backend* backend = nullptr;
 
-void platform_use(Backend* b) { backend = b; }
+static uint64_t backend_now_us(void) { return backend->now_us(); }
+static void backend_wait_until_us(uint64_t t) { backend->wait_until_us(t); }
+static int64_t backend_wall_ms(void) { return backend->wall_ms(); }
+
+// Before a replay ends the program: the screen closed, as the game's own
+// end closes it, so the backend's threads are joined before exit().
+static void backend_shut(void) {
+  if (backend) backend->close_screen();
+}
+
+void platform_use(Backend* b) {
+  backend = b;
+  RecordingClock clock;
+  if (b) clock = RecordingClock{backend_now_us, backend_wait_until_us, backend_wall_ms};
+  recording_use_clock(clock);
+  RecordingPlatform platform;
+  platform.shut = b ? backend_shut : nullptr;
+  platform.save = posix_save_file;
+  recording_use_platform(platform);
+}
 Backend* platform_backend(void) { return backend; }
 
 namespace {

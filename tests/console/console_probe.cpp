@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "platform/dos.h"
-#include "platform/headless.h"
+#include "backend/headless/headless.h"
 
 int main() {
   headless_start();

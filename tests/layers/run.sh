@@ -34,12 +34,31 @@ plant scores/scorefile.cpp '#include "platform/files_posix.h"' '"platform/files_
 plant ui/main.cpp '#include "platform/backend.h"' '"platform/backend.h" is for the backends'
 plant scores/scorefile.cpp '#include <unistd.h>' '<unistd.h> is not the C++ standard library'
 plant ui/main.cpp '#include <SDL.h>' '<SDL.h> is not the C++ standard library'
-plant ui/main.cpp '#include <emscripten.h>' '<emscripten.h> is for platform/web_* alone'
-plant app/mibo_web.cpp '#include <emscripten/html5.h>' '<emscripten/html5.h> is for platform/web_* alone'
-plant platform/sdl_backend.cpp '#include <emscripten.h>' '<emscripten.h> is for platform/web_* alone'
+plant ui/main.cpp '#include <emscripten.h>' '<emscripten.h> is for backend/web/* alone'
+plant app/mibo_web.cpp '#include <emscripten/html5.h>' '<emscripten/html5.h> is for backend/web/* alone'
+plant backend/sdl/sdl_backend.cpp '#include <emscripten.h>' '<emscripten.h> is for backend/web/* alone'
+plant backend/web/web_backend.cpp '#include "backend/sdl/sdl_backend.h"' \
+  'backend/web may not include "backend/sdl/sdl_backend.h" (no backend includes another)'
+plant backend/sdl/sdl_keys.cpp '#include "backend/headless/script.h"' \
+  'backend/sdl may not include "backend/headless/script.h" (no backend includes another)'
+plant desktop/options.cpp '#include "backend/sdl/sdl_backend.h"' 'desktop may not include "backend/sdl/sdl_backend.h"'
+plant recorder/recording.cpp '#include "platform/backend.h"' 'recorder may not include "platform/backend.h"'
 plant draw/figures.cpp '#include "draw/boardface.h"' 'modules in a circle: draw/boardface -> draw/figures'
 plant platform/graphics.cpp '#include "state/globals.h"' 'platform may not include "state/globals.h"'
 plant state/globals.cpp '#include "nowhere/missing.h"' 'is no header of src/'
+
+# A line of layers.txt letting one backend include another is refused as
+# the file is read (status 2).
+rm -rf "$work/src" && cp -a "$src" "$work/src"
+sed -i 's#^backend/web: .*#& backend/sdl#' "$work/src/layers.txt"
+out=$(python3 "$check" --src "$work/src" 2>&1)
+status=$?
+if [ $status != 2 ] || ! grep -qF 'backend/web names backend/sdl: no backend includes another' <<<"$out"; then
+  echo "FAIL: layers.txt letting backend/web include backend/sdl: status $status, output: $out"
+  failures=$((failures + 1))
+else
+  echo "caught: layers.txt letting backend/web include backend/sdl"
+fi
 
 [ $failures = 0 ] && echo "layer check: every plant caught"
 [ $failures = 0 ]

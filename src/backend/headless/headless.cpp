@@ -1,0 +1,417 @@
+// The headless machine: the framebuffer in memory, a virtual clock that
+// moves only when the program waits or polls, and input read from a script,
+// so a run replays identically from the same start and the same script.
+//
+// The script is a timeline: whenever the clock moves, in a wait or a poll,
+// it stops at each line that comes due on the way, carries the line out and
+// goes on. A picture or a dump due in the middle of a five-second message
+// shows the message; a key or a button due then changes the machine then,
+// and the program finds it when it next looks, as it would on the real
+// machine.
+#include "backend/headless/headless.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+
+#include "platform/backend.h"
+#include "desktop/console_posix.h"
+#include "desktop/screen_png.h"
+#include "platform/dos.h"
+#include "platform/files.h"
+#include "platform/graphics.h"
+#include "controls/keys.h"
+#include "backend/headless/script.h"
+
+namespace {
+
+const uint64_t POLL_US = HEADLESS_POLL_US;
+
+// A text of script lines taken in, waiting for its turn: its lines follow
+// those of the texts before it, and none comes due before the moment it was
+// taken in.
+struct Pending {
+  ScriptSource source;
+  unsigned ordinal = 0;
+  uint64_t earliest_us = 0;
+  bool started = false;
+  uint64_t start_us = 0;       // when its first line is due, once started
+  uint64_t offset_us = 0;      // how far its waits have gone
+};
+
+struct Machine {
+  uint64_t now_us = 0;
+  uint64_t poll_us = POLL_US;
+  int64_t start_wall_ms = 0;
+  bool mouse_present = true;
+  int buttons = 0;
+  // The script: the texts still to read, the commands of the line at hand
+  // (a click has three), and when the last wait read so far ends.
+  std::deque<Pending> texts;
+  std::deque<ScriptCommand> at_hand;
+  uint64_t script_end_us = 0;
+  unsigned texts_taken = 0;
+  bool end_reported = true;
+  void (*on_error)(int, const char*) = nullptr;
+  void (*on_end)(void) = nullptr;
+  void (*on_dump)(const char*) = nullptr;
+  void (*on_poll)(PollKind) = nullptr;
+  void (*on_save)(const char*, const unsigned char*, size_t) = nullptr;
+  bool limit_set = false;
+  uint64_t limit_us = 0;
+  void (*on_limit)(void) = nullptr;
+  std::vector<std::string> sound_log;
+  std::string console_out;
+  std::string console_in;
+  size_t console_pos = 0;
+  bool console_stdin = false;
+  unsigned failed_shots = 0;
+};
+
+Machine m;
+
+void check_limit(void) {
+  if (m.limit_set && m.now_us > m.limit_us) {
+    m.limit_set = false;
+    if (m.on_limit) m.on_limit();
+  }
+}
+
+void advance_to(uint64_t t) {
+  if (t > m.now_us) m.now_us = t;
+  check_limit();
+}
+
+void carry_out(const ScriptCommand& c) {
+  switch (c.op) {
+    case ScriptOp::move:
+      input_mouse_at(c.x, c.y);
+      break;
+    case ScriptOp::buttons_set:
+      m.buttons |= c.x;
+      input_buttons(m.buttons);
+      break;
+    case ScriptOp::buttons_clear:
+      m.buttons &= ~c.x;
+      input_buttons(m.buttons);
+      break;
+    case ScriptOp::keys:
+      for (size_t i = 0; i < c.keys.size(); i++) input_key_mods(c.keys[i], i < c.mods.size() ? c.mods[i] : 0);
+      break;
+    case ScriptOp::shot:
+      if (!screen_png_write(c.file.c_str())) {
+        std::fprintf(stderr, "cannot write the picture %s\n", c.file.c_str());
+        m.failed_shots++;
+      }
+      break;
+    case ScriptOp::dump:
+      if (m.on_dump) m.on_dump(c.file.c_str());
+      break;
+    case ScriptOp::close:
+      input_quit_request();
+      break;
+  }
+}
+
+// A line the script cannot carry out, found as it came due (a pipe is not
+// read through before the run): the script stops there.
+void script_failed(int line, const std::string& why) {
+  m.texts.clear();
+  m.at_hand.clear();
+  m.end_reported = true;
+  if (m.on_error) m.on_error(line, why.c_str());
+}
+
+// Reads lines until a command is at hand, or every text is read through;
+// false then. Holds one line's commands at most.
+bool fill(void) {
+  while (m.at_hand.empty()) {
+    if (m.texts.empty()) return false;
+    Pending& p = m.texts.front();
+    if (!p.started) {
+      p.started = true;
+      p.start_us = m.script_end_us > p.earliest_us ? m.script_end_us : p.earliest_us;
+      m.script_end_us = p.start_us;
+    }
+    std::string line, why;
+    int r = p.source.next(&line, &why);
+    if (r == 0) {
+      m.texts.pop_front();
+      continue;
+    }
+    std::vector<ScriptCommand> cmds;
+    if (r > 0) why = script_parse_line(line, &p.offset_us, &cmds);
+    if (!why.empty()) {
+      script_failed(p.source.line_number(), why);
+      return false;
+    }
+    m.script_end_us = p.start_us + p.offset_us;
+    for (ScriptCommand& c : cmds) {
+      c.due_us += p.start_us;
+      c.line = p.source.line_number();
+      c.source = p.ordinal;
+      m.at_hand.push_back(std::move(c));
+    }
+  }
+  return true;
+}
+
+// Counts the fresh machines: a hook (a dump, the script's end, the time
+// limit) may start one, and the old machine's walk must not go on in it.
+unsigned starts = 0;
+
+// Moves the clock to t through every line due by then, each carried out
+// with the clock at its own time, in the order of the script; the script's
+// end comes after the last line due with it.
+void run_until(uint64_t t) {
+  const unsigned machine = starts;
+  for (;;) {
+    if (fill() && m.at_hand.front().due_us <= t) {
+      advance_to(m.at_hand.front().due_us);
+      if (starts != machine) return;
+      // The time limit's hook, called on the way, may have dropped the
+      // script or added to it: what is due is looked at again.
+      if (!fill() || m.at_hand.front().due_us > m.now_us) continue;
+      // Taken off first: a hook may start a fresh machine.
+      ScriptCommand c = std::move(m.at_hand.front());
+      m.at_hand.pop_front();
+      carry_out(c);
+      if (starts != machine) return;
+    } else if (!m.end_reported && m.at_hand.empty() && m.texts.empty() && m.script_end_us <= t) {
+      advance_to(m.script_end_us);
+      if (starts != machine) return;
+      if (m.end_reported || fill() || m.script_end_us > m.now_us) continue;
+      m.end_reported = true;
+      if (m.on_end) m.on_end();
+      if (starts != machine) return;
+    } else {
+      break;
+    }
+  }
+  advance_to(t);
+}
+
+struct Headless : Backend {
+  bool open_screen(const char**) override { return true; }
+  void close_screen() override {}
+  uint64_t now_us() override { return m.now_us; }
+  void wait_until_us(uint64_t t) override { run_until(t); }
+  void poll(PollKind kind) override {
+    const unsigned machine = starts;
+    run_until(m.now_us + m.poll_us);
+    if (starts == machine && m.on_poll) m.on_poll(kind);
+  }
+  int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
+  void speaker(int hz) override {
+    std::string t = std::to_string(m.now_us / 1000);
+    m.sound_log.push_back(hz > 0 ? t + " sound " + std::to_string(hz) : t + " nosound");
+  }
+  bool has_mouse() override { return m.mouse_present; }
+  int console_getch() override {
+    if (m.console_stdin) return posix_console_key();
+    if (m.console_pos < m.console_in.size()) return (unsigned char)m.console_in[m.console_pos++];
+    return -1;
+  }
+  void console_text(const char* s) override { m.console_out += s; }
+  // The update goes to disk as on any machine; the save hook sees the
+  // bytes it made, once it has been done.
+  int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    if (!m.on_save) return Backend::update_file(name, n, fn, ctx);
+    Update u{fn, ctx, n, {}};
+    int r = Backend::update_file(name, n, record_update, &u);
+    if (r == 0) m.on_save(name, u.made.data(), u.made.size());
+    return r;
+  }
+
+ private:
+  struct Update {
+    file_update_fn fn;
+    void* ctx;
+    size_t size;
+    std::vector<unsigned char> made;
+  };
+  static void record_update(void* ctx, const unsigned char* current, size_t got, unsigned char* out) {
+    Update* u = static_cast<Update*>(ctx);
+    u->fn(u->ctx, current, got, out);
+    u->made.assign(out, out + u->size);
+  }
+};
+
+Headless headless;
+
+int64_t days_from_civil(int y, int mo, int d) {
+  y -= mo <= 2 ? 1 : 0;
+  int64_t era = (y >= 0 ? y : y - 399) / 400;
+  int64_t yoe = y - era * 400;
+  int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+bool parse_start(const char* s, int64_t* wall_ms) {
+  int y, mo, d, h, mi, se, used = -1;
+  if (std::sscanf(s, "%4d-%2d-%2d %2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &se, &used) != 6 ||
+      used < 0 || s[used] != '\0')
+    return false;
+  static const int month_days[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+  if (y < 1980 || y > 2099 || mo < 1 || mo > 12 || d < 1 || d > month_days[mo - 1] ||
+      (mo == 2 && d == 29 && !leap) || h > 23 || mi > 59 || se > 59 || h < 0 || mi < 0 || se < 0)
+    return false;
+  *wall_ms = (days_from_civil(y, mo, d) * 86400 + h * 3600 + mi * 60 + se) * 1000;
+  return true;
+}
+
+// Reads a source through, checking every line; 0, or the number of the
+// first line it cannot carry out (*why says why).
+int check_through(ScriptSource* source, std::string* why) {
+  uint64_t offset = 0;
+  std::string line;
+  std::vector<ScriptCommand> cmds;
+  for (;;) {
+    int r = source->next(&line, why);
+    if (r == 0) return 0;
+    cmds.clear();
+    if (r > 0) *why = script_parse_line(line, &offset, &cmds);
+    if (!why->empty()) return source->line_number();
+  }
+}
+
+void take_in(ScriptSource source) {
+  Pending p{std::move(source)};
+  p.ordinal = ++m.texts_taken;
+  p.earliest_us = m.now_us;
+  m.texts.push_back(std::move(p));
+  m.end_reported = false;
+}
+
+}  // namespace
+
+bool headless_start(const char* start) {
+  int64_t wall;
+  if (!parse_start(start ? start : "1995-03-07 12:00:00", &wall)) return false;
+  m = Machine();
+  starts++;
+  m.start_wall_ms = wall;
+  input_reset();
+  gfx_reset();
+  platform_use(&headless);
+  return true;
+}
+
+void headless_set_mouse_present(bool present) { m.mouse_present = present; }
+void headless_poll_cost(uint64_t us) { m.poll_us = us; }
+
+int headless_script(const std::string& text, std::string* err) {
+  ScriptSource check(text);
+  std::string why;
+  if (int bad = check_through(&check, &why)) {
+    if (err) *err = "line " + std::to_string(bad) + ": " + why;
+    return bad;
+  }
+  take_in(ScriptSource(text));
+  return 0;
+}
+
+int headless_script_file(const char* path, std::string* err) {
+  FILE* f = std::fopen(path, "rb");
+  if (!f) {
+    if (err) *err = std::string("cannot read it: ") + std::strerror(errno);
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fileno(f), &st) != 0 || S_ISDIR(st.st_mode)) {
+    std::fclose(f);
+    if (err) *err = "it is a folder, not a script";
+    return -1;
+  }
+  ScriptSource source(f);
+  // A file is read through once before it is taken in, so that a bad line
+  // is refused before anything runs; a pipe can be read only once, and its
+  // lines are checked as they come.
+  if (source.mark()) {
+    std::string why;
+    if (int bad = check_through(&source, &why)) {
+      if (err) *err = "line " + std::to_string(bad) + ": " + why;
+      return bad;
+    }
+    if (!source.back_to_mark()) {
+      if (err) *err = std::string("cannot read it again: ") + std::strerror(errno);
+      return -1;
+    }
+  }
+  take_in(std::move(source));
+  return 0;
+}
+
+void headless_on_script_error(void (*fn)(int line, const char* why)) { m.on_error = fn; }
+
+bool headless_script_done(void) { return !fill() && m.now_us >= m.script_end_us; }
+
+unsigned headless_script_left(int* first_line) {
+  unsigned left = 0, last_source = 0;
+  int last_line = 0;
+  // A line's commands lie side by side (a click's up may still wait when
+  // its move and down are done): the line counts once, as not carried out.
+  auto count = [&](unsigned source, int line) {
+    if (left > 0 && source == last_source && line == last_line) return;
+    if (left == 0 && first_line) *first_line = line;
+    left++;
+    last_source = source;
+    last_line = line;
+  };
+  for (const ScriptCommand& c : m.at_hand) count(c.source, c.line);
+  // The texts still to read are read through and put back where they
+  // stood; a pipe cannot be put back, and is read to its end.
+  for (Pending& p : m.texts) {
+    bool marked = p.source.mark();
+    uint64_t offset = p.offset_us;
+    std::string line, why;
+    std::vector<ScriptCommand> cmds;
+    while (p.source.next(&line, &why) > 0) {
+      cmds.clear();
+      if (script_parse_line(line, &offset, &cmds).empty() && !cmds.empty())
+        count(p.ordinal, p.source.line_number());
+    }
+    if (marked) p.source.back_to_mark();
+  }
+  return left;
+}
+
+void headless_on_script_end(void (*fn)(void)) { m.on_end = fn; }
+void headless_on_dump(void (*fn)(const char* path)) { m.on_dump = fn; }
+void headless_on_poll(void (*fn)(PollKind kind)) { m.on_poll = fn; }
+void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { m.on_save = fn; }
+
+void headless_script_drop(void) {
+  m.texts.clear();
+  m.at_hand.clear();
+  m.script_end_us = m.now_us;
+  m.end_reported = true;
+}
+
+void headless_time_limit(uint64_t limit_ms, void (*fn)(void)) {
+  m.limit_set = fn != nullptr;
+  m.limit_us = limit_ms * 1000;
+  m.on_limit = fn;
+}
+
+uint64_t headless_now_ms(void) { return m.now_us / 1000; }
+
+const std::vector<std::string>& headless_sound_log(void) { return m.sound_log; }
+void headless_clear_sound_log(void) { m.sound_log.clear(); }
+
+unsigned headless_failed_shots(void) { return m.failed_shots; }
+
+const std::string& headless_console(void) { return m.console_out; }
+
+void headless_console_input(const std::string& keys) {
+  m.console_in = keys;
+  m.console_pos = 0;
+}
+
+void headless_console_from_stdin(bool on) { m.console_stdin = on; }

@@ -1,0 +1,553 @@
+// The window backend. The game busy-polls the way it did on the PC; this
+// backend keeps the window alive from inside those polls and waits: it
+// pumps the events, presents the picture when it changed (at most about 60
+// times a second), blocks in the event wait until a delay's deadline, and
+// once the polls find nothing to do, blocks in it until something can
+// change: an event (a quit signal comes as one, see sdl_signal_wake.h),
+// the next second of the clock (all the game's idle loops wait for), or a
+// frame owed. The sound card is open only while tones come (sdl_speaker.h).
+// So an idle game costs next to no processor time.
+#include "backend/sdl/sdl_backend.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/backend.h"
+#include "controls/button_taps.h"
+#include "desktop/console_posix.h"
+#include "platform/dos.h"
+#include "platform/graphics.h"
+#include "controls/keys.h"
+#include "controls/pointer_shape.h"
+#include "recorder/recording.h"
+#include "backend/sdl/sdl_keys.h"
+#include "backend/sdl/sdl_signal_wake.h"
+#include "backend/sdl/sdl_speaker.h"
+#include "desktop/settings.h"
+
+namespace {
+
+const uint64_t FRAME_US = 16667;     // at most 60 presents a second
+const int IDLE_POLLS = 50;           // empty polls before the polls sleep
+// A wake-up this long after the second has turned, so the clock the game
+// then reads shows the new second.
+const uint64_t PAST_SECOND_US = 1000;
+// A wait does not present in its last stretch: a present there would make
+// the wait late.
+const uint64_t PRESENT_MARGIN_US = 3000;
+
+struct Window : Backend {
+  std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  char error[512] = "";
+
+  // What is on the glass.
+  bool picture_changed = true;
+  uint64_t last_present_us = 0;
+  int shown_x = -1, shown_y = -1;
+  bool shown_pointer = false;
+  // The game's pointer is drawn only while the mouse is over the window:
+  // left at the edge it would look like a second, stuck pointer.
+  bool mouse_inside = true;
+  double first_picture_us = -1;
+  double first_still_us = -1;
+  bool presented_once = false;
+  int idle_polls = 0;
+  int quiet_polls = 0;  // polls left that do not look at the events
+  // The picture last presented, to tell a redraw that changed nothing.
+  std::vector<uint8_t> shown_fb;
+
+  // The mouse buttons, with the quick taps the game's reads still owe.
+  ButtonTaps buttons;
+  // Quit signals end the event wait.
+  SdlSignalWake signal_wake;
+  // The speaker, through the sound card once the first picture is up.
+  SdlSpeaker speaker_out;
+
+  uint64_t now_us() override {
+    return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now() - started)
+        .count();
+  }
+
+  int64_t wall_ms() override {
+    auto sys = std::chrono::system_clock::now();
+    int64_t utc_ms =
+        (int64_t)std::chrono::duration_cast<std::chrono::milliseconds>(sys.time_since_epoch()).count();
+    std::time_t secs = (std::time_t)(utc_ms / 1000);
+    std::tm local;
+    localtime_r(&secs, &local);
+    return utc_ms + (int64_t)local.tm_gmtoff * 1000;
+  }
+
+  bool has_mouse() override { return true; }
+
+  void quit_signalled() override { signal_wake.signalled(); }
+
+  int console_getch() override { return posix_console_key(); }
+
+  void speaker(int hz) override { speaker_out.tone(hz); }
+
+  bool open_screen(const char** err) override {
+    if (window) return true;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    // SIGINT and SIGTERM are the platform's quit requests already
+    // (platform_catch_quit_signals); SDL's own handlers would count them twice.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // The software renderer draws into the window's own surface; SDL would
+    // otherwise back that surface with a GL texture, loading the GL driver
+    // after all.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (!init_video()) {
+      shut();
+      *err = error;
+      return false;
+    }
+    signal_wake.start();
+    const WindowSettings& ws = window_settings();
+    int scale = ws.scale > 0 ? ws.scale : fitting_scale();
+    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+    if (ws.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    window = SDL_CreateWindow("MIBO", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, SCREEN_W * scale,
+                              SCREEN_H * scale, flags);
+    if (!window) return fail(err);
+    // The software renderer: a 640 x 480 picture scaled by whole factors
+    // needs no graphics card, and a GL driver starts threads of its own and
+    // takes its time to load.
+    renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) return fail(err);
+    // Only now: a renderer may make the window anew, and the new one would
+    // lose the minimum size. Smaller than the picture, it could only be
+    // shrunk by a broken factor.
+    SDL_SetWindowMinimumSize(window, SCREEN_W, SCREEN_H);
+    set_icon();
+    SDL_RenderSetLogicalSize(renderer, SCREEN_W, SCREEN_H);
+    SDL_RenderSetIntegerScale(renderer, SDL_TRUE);
+    texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, SCREEN_W,
+                                SCREEN_H);
+    if (!texture) return fail(err);
+    SDL_ShowCursor(SDL_DISABLE);
+    SDL_StartTextInput();
+    // Nothing is presented before the game's first drawing: a black
+    // picture first would hold the real one back by a frame. The sound
+    // card is opened after that first picture (see present).
+    picture_changed = true;
+    presented_once = false;
+    return true;
+  }
+
+  // The largest whole factor of the picture that fits the desktop's usable
+  // area (the screen less panels and docks), with room left for the
+  // window's frame and title bar; 1 when the display says nothing.
+  static int fitting_scale() {
+    int scale = 1;
+    SDL_Rect usable;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      while (SCREEN_W * (scale + 1) <= usable.w - 16 && SCREEN_H * (scale + 1) <= usable.h - 64) scale++;
+    }
+    return scale;
+  }
+
+  void set_icon() {
+    const WindowIcon& icon = window_icon();
+    if (icon.argb == nullptr || icon.size <= 0) return;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        (void*)icon.argb, icon.size, icon.size, 32, icon.size * 4, SDL_PIXELFORMAT_ARGB8888);
+    if (surface == nullptr) return;
+    SDL_SetWindowIcon(window, surface);
+    SDL_FreeSurface(surface);
+  }
+
+  // The mouse came back over the window: the game's pointer reappears where
+  // it entered, not where it left.
+  void mouse_entered() {
+    mouse_inside = true;
+    int x, y;
+    SDL_GetMouseState(&x, &y);
+    float lx, ly;
+    SDL_RenderWindowToLogical(renderer, x, y, &lx, &ly);
+    input_mouse_at((int)lx, (int)ly);
+  }
+
+  // SDL would fall back on its drivers that draw nowhere when there is no
+  // display; the game needs one the player can see, unless a driver was
+  // asked for by name (SDL_VIDEODRIVER).
+  bool init_video() {
+    const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+    if (asked && *asked) {
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      std::snprintf(error, sizeof error, "%s", SDL_GetError());
+      return false;
+    }
+    std::string why;
+    for (int i = 0; i < SDL_GetNumVideoDrivers(); i++) {
+      const char* name = SDL_GetVideoDriver(i);
+      if (!name || !std::strcmp(name, "offscreen") || !std::strcmp(name, "dummy") || !std::strcmp(name, "evdev"))
+        continue;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, name);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+      if (!why.empty()) why += "; ";
+      why += std::string(name) + ": " + SDL_GetError();
+    }
+    if (why.empty()) why = "SDL has no video driver for a desktop window";
+    std::snprintf(error, sizeof error, "no display for the window (%s)", why.c_str());
+    return false;
+  }
+
+  bool fail(const char** err) {
+    std::snprintf(error, sizeof error, "%s", SDL_GetError()[0] ? SDL_GetError() : "no window can be opened");
+    shut();
+    *err = error;
+    return false;
+  }
+
+  void shut() {
+    signal_wake.stop();
+    speaker_out.stop();
+    if (texture) SDL_DestroyTexture(texture);
+    texture = nullptr;
+    if (renderer) SDL_DestroyRenderer(renderer);
+    renderer = nullptr;
+    if (window) SDL_DestroyWindow(window);
+    window = nullptr;
+    SDL_Quit();
+  }
+
+  void close_screen() override { shut(); }
+
+  // The player closed the window (or the system asked the program to
+  // end): the game quits at its next poll as its Quit command does, so a
+  // score that beats the tenth still gets its name; a second close during
+  // the name entry keeps the name as typed. The window stays until then.
+  void closed() { input_quit_request(); }
+
+  void button(int bit, bool down, int x, int y) {
+    input_mouse_at(x, y);
+    if (down)
+      buttons.press(bit);
+    else
+      buttons.release(bit);
+    input_buttons(buttons.down());
+  }
+
+  // The last key-down, while the text SDL sends right after it may still
+  // come: an Alt or Ctrl chord's text is not typed, and a right-Alt one's
+  // tells Alt from AltGr (see sdl_key_chord).
+  SdlChord chord = SdlChord::none;
+  SDL_Keycode chord_sym = SDLK_UNKNOWN;
+  uint16_t chord_word = 0;
+
+  // The last key-down's text did not come: a right-Alt chord was Alt.
+  void settle_chord() {
+    if (chord == SdlChord::right_alt) input_key(chord_word);
+    chord = SdlChord::none;
+  }
+
+  void key_down(const SDL_KeyboardEvent& k) {
+    settle_chord();
+    if (sdl_key_toggles_fullscreen(k.keysym.sym, k.keysym.mod)) {
+      if (!k.repeat) {
+        bool full = SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+        SDL_SetWindowFullscreen(window, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+        picture_changed = true;
+      }
+      return;
+    }
+    uint16_t word;
+    unsigned mods = 0;
+    if (mouse_keys_used() && sdl_mouse_key(k.keysym.sym, k.keysym.mod, &word, &mods) &&
+        input_key_mods(word, mods)) {
+      // The pad's digit (Num Lock on, or Shift) or the space is not typed.
+      chord = SdlChord::alt_or_ctrl;
+      chord_sym = k.keysym.sym;
+      return;
+    }
+    if (sdl_key_word(k.keysym.sym, k.keysym.mod, &word)) {
+      input_key(word);
+      return;
+    }
+    chord = sdl_key_chord(k.keysym.sym, k.keysym.mod, &word);
+    chord_sym = k.keysym.sym;
+    chord_word = word;
+    if (chord == SdlChord::alt_or_ctrl) input_key(word);
+  }
+
+  void text(const char* utf8) {
+    SdlChord of = chord;
+    chord = SdlChord::none;
+    if (of == SdlChord::alt_or_ctrl) return;
+    if (of == SdlChord::right_alt && sdl_text_is_keys_own(chord_sym, utf8)) {
+      input_key(chord_word);
+      return;
+    }
+    std::vector<uint32_t> cps;
+    if (!utf8_decode(utf8, &cps)) return;
+    for (uint32_t cp : cps) {
+      int c = cp437_from_unicode(cp);
+      if (c >= 0) input_key(key_of_char((uint8_t)c));
+    }
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        // SDL follows the close of its last window with this event; the
+        // close itself is not counted, or one close would be two requests.
+        closed();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_LEAVE) mouse_inside = false;
+        if (e.window.event == SDL_WINDOWEVENT_ENTER) mouse_entered();
+        picture_changed = true;
+        break;
+      case SDL_MOUSEMOTION:
+        input_mouse_at(e.motion.x, e.motion.y);
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+      case SDL_MOUSEBUTTONUP: {
+        int bit = e.button.button == SDL_BUTTON_LEFT    ? 1
+                  : e.button.button == SDL_BUTTON_RIGHT ? 2
+                  : e.button.button == SDL_BUTTON_MIDDLE ? 4
+                                                         : 0;
+        if (bit) button(bit, e.type == SDL_MOUSEBUTTONDOWN, e.button.x, e.button.y);
+        break;
+      }
+      case SDL_KEYDOWN:
+        key_down(e.key);
+        break;
+      case SDL_TEXTINPUT:
+        text(e.text.text);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        picture_changed = true;
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Events waiting now; true when there were any.
+  bool pump() {
+    bool any = false;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+      handle(e);
+      any = true;
+    }
+    // SDL queues a key's text together with its key-down: with the queue
+    // empty, a right-Alt chord that got none was Alt. The other chords
+    // wait for their text until the next key-down.
+    if (chord == SdlChord::right_alt) settle_chord();
+    return any;
+  }
+
+  // Blocks until an event comes or the time t (backend clock) is reached;
+  // true when events came (all of them handled).
+  bool block_until(uint64_t t) {
+    uint64_t now = now_us();
+    if (t <= now) return false;
+    int ms = (int)((t - now + 999) / 1000);
+    SDL_Event e;
+    if (!SDL_WaitEventTimeout(&e, ms)) return false;
+    handle(e);
+    pump();
+    return true;
+  }
+
+  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+
+  bool pointer_moved() const {
+    bool vis = pointer_shown();
+    return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
+  }
+
+  // Whether a present is owed. A redraw that left every pixel as shown
+  // (a figure drawn again over itself, a window's text redrawn) owes none.
+  bool owed() {
+    if (gfx_take_dirty() && !picture_changed) {
+      const uint8_t* fb = gfx_framebuffer();
+      picture_changed = shown_fb.size() != (size_t)SCREEN_W * SCREEN_H ||
+                        std::memcmp(fb, shown_fb.data(), shown_fb.size()) != 0;
+    }
+    return picture_changed || pointer_moved();
+  }
+
+  // Presents when the picture or the pointer changed and a frame's time has
+  // gone by since the last present (at once when `now` is true); true
+  // when it presented. Nothing is shown before the game first draws.
+  bool present_if_due(bool now = false) {
+    if (!owed()) return false;
+    if (!now && presented_once && now_us() - last_present_us < FRAME_US) return false;
+    if (!presented_once && blank()) return false;
+    present();
+    return true;
+  }
+
+  // The framebuffer is all black, as before the game's first drawing.
+  static bool blank() {
+    const uint8_t* fb = gfx_framebuffer();
+    const uint8_t* end = fb + SCREEN_W * SCREEN_H;
+    return std::find_if(fb, end, [](uint8_t p) { return (p & 15) != 0; }) == end;
+  }
+
+  void present() {
+    if (!texture) return;
+    void* pixels;
+    int pitch;
+    if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) return;
+    const uint8_t* fb = gfx_framebuffer();
+    for (int y = 0; y < SCREEN_H; y++) {
+      uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
+      const uint8_t* src = fb + y * SCREEN_W;
+      for (int x = 0; x < SCREEN_W; x++) row[x] = 0xFF000000u | gfx_palette[src[x] & 15];
+    }
+    shown_pointer = pointer_shown();
+    shown_x = pointer_x();
+    shown_y = pointer_y();
+    if (shown_pointer) {
+      for (int r = 0; r < POINTER_ARROW_ROWS; r++) {
+        int y = shown_y + r;
+        if (y < 0 || y >= SCREEN_H) continue;
+        uint32_t* row = (uint32_t*)((uint8_t*)pixels + (size_t)y * pitch);
+        for (int c = 0; pointer_arrow[r][c]; c++) {
+          int x = shown_x + c;
+          if (x < 0 || x >= SCREEN_W || pointer_arrow[r][c] == ' ') continue;
+          row[x] = pointer_arrow[r][c] == 'X' ? 0xFF000000u : 0xFFFFFFFFu;
+        }
+      }
+    }
+    SDL_UnlockTexture(texture);
+    SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
+    SDL_RenderClear(renderer);
+    SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+    SDL_RenderPresent(renderer);
+    shown_fb.assign(fb, fb + SCREEN_W * SCREEN_H);
+    uint64_t now = now_us();
+    if (first_picture_us < 0 && !blank()) first_picture_us = (double)now;
+    if (first_still_us < 0 && first_picture_us >= 0 && first_picture_us <= (double)last_present_us &&
+        now - last_present_us >= (uint64_t)STILL_PICTURE_MS * 1000)
+      first_still_us = (double)last_present_us;
+    picture_changed = false;
+    presented_once = true;
+    last_present_us = now;
+    // The sound card once the first picture is up: its driver may take a
+    // while to answer. A tone asked for before then starts with it.
+    speaker_out.start();
+  }
+
+  // The next moment something can change without an event: the clock's
+  // next second, a frame owed.
+  uint64_t next_change_us() {
+    uint64_t now = now_us();
+    int64_t wall = wall_ms();
+    int64_t into_second = ((wall % 1000) + 1000) % 1000;
+    uint64_t t = now + (uint64_t)(1000 - into_second) * 1000 + PAST_SECOND_US;
+    if (owed() && last_present_us + FRAME_US < t) t = last_present_us + FRAME_US;
+    return t;
+  }
+
+  void poll(PollKind kind) override {
+    if (!window) return;
+    bool busy = false;
+    bool slept = false;
+    if (quiet_polls > 0) {
+      // Just after a sleep that nothing broke: the events can wait the
+      // few microseconds until the next look.
+      quiet_polls--;
+    } else {
+      busy = pump();
+      if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting() && !replay_active()) {
+        // Nothing has happened for a while, and the game only polls:
+        // nothing it reads can change before an event or the next second.
+        // Not so in a replay: its answers change when the recording says,
+        // and the replay itself waits for their times.
+        busy = block_until(next_change_us());
+        slept = true;
+        if (!busy) quiet_polls = IDLE_POLLS;
+      }
+    }
+    if (kind == PollKind::mouse)
+      input_buttons(buttons.read());
+    else if (kind == PollKind::clock)
+      buttons.clock_read();
+    if (present_if_due()) busy = true;
+    // After a sleep the loop runs free for IDLE_POLLS polls, more than any
+    // of its passes reads, so that it sees what came (the new second, a
+    // key) before the polls sleep again: a sleep in each poll of a pass
+    // would hold the pass up once for each of its reads.
+    if (busy || slept)
+      idle_polls = 0;
+    else if (idle_polls < IDLE_POLLS)
+      idle_polls++;
+  }
+
+
+
+  void wait_until_us(uint64_t t) override {
+    wait_for(t);
+    buttons.waited();
+  }
+
+  void wait_for(uint64_t t) {
+    // The picture stands still while the game waits: a wait of a frame or
+    // more shows it at its start, whenever the last present was. Such
+    // presents come at most once a frame, as the waits last that long.
+    if (window && t > now_us() + FRAME_US) {
+      pump();
+      present_if_due(true);
+    }
+    for (;;) {
+      uint64_t now = now_us();
+      // The session's end cuts a wait short (see input_session_end).
+      if (now >= t || session_ending()) return;
+      if (!window) {
+        std::this_thread::sleep_for(std::chrono::microseconds(t - now));
+        continue;
+      }
+      pump();
+      if (t - now_us() > PRESENT_MARGIN_US) present_if_due();
+        now = now_us();
+      if (now >= t) return;
+      uint64_t until = t;
+      if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)
+        until = last_present_us + FRAME_US;
+      if (until <= now) continue;
+      if (until - now < 1000) {
+        // The event wait counts whole milliseconds: the last one is slept.
+        std::this_thread::sleep_for(std::chrono::microseconds(until - now));
+        continue;
+      }
+      // Wake a millisecond early; the rest is slept above.
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, (int)((until - now) / 1000))) handle(e);
+    }
+  }
+};
+
+Window the_window;
+
+}  // namespace
+
+Backend* sdl_backend(void) { return &the_window; }
+
+double sdl_first_still_picture_ms(void) {
+  return the_window.first_still_us < 0 ? -1 : the_window.first_still_us / 1000;
+}
+
+double sdl_first_picture_ms(void) {
+  return the_window.first_picture_us < 0 ? -1 : the_window.first_picture_us / 1000;
+}

@@ -1,0 +1,352 @@
+// The page backend. The game busy-polls the way it did on the PC, but a
+// page that never returns to the browser gets no events and shows nothing,
+// so every wait and, now and then, a poll give the browser its turn
+// (Asyncify unwinds the game's stack and winds it back). A poll that finds
+// nothing to do for a while sleeps until the next event or the next moment
+// something is due (a new second for the clock, a frame), so an idle page
+// costs next to no processor time. The mouse buttons reach the game by the
+// same rule as in the window (button_taps.h): the browser, too, hands over
+// its events in batches between the game's turns.
+#include "backend/web/web_backend.h"
+
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "platform/backend.h"
+#include "controls/button_taps.h"
+#include "platform/files.h"
+#include "platform/files_posix.h"
+#include "platform/graphics.h"
+#include "controls/pointer_shape.h"
+#include "backend/web/web_keys.h"
+
+// The page's side, in web/library.js.
+extern "C" {
+void mibo_js_open(int width, int height);
+void mibo_js_present(const uint8_t* rgba);
+void mibo_js_arrow(const uint8_t* rgba, int width, int height);
+void mibo_js_pointer(int visible, int x, int y);
+void mibo_js_speaker(int hz);
+// Sleeps ms milliseconds or until an event arrives, whichever is first.
+void mibo_js_wait(int ms);
+// The next event: its kind (0 none) with numbers in v[0..3] (for a key:
+// Alt, Shift, Ctrl held) and, for a key, "code\tkey" in text.
+int mibo_js_event(int* v, char* text, int cap);
+double mibo_js_wall_ms(void);
+int mibo_js_storage_open(const char* dir);
+int mibo_js_storage_flush(void);
+int mibo_js_storage_lock(void);
+void mibo_js_storage_unlock(void);
+int mibo_js_storage_pull(void);
+double mibo_js_mtime(const char* path);
+void mibo_js_set_mtime(const char* path, double ms);
+void mibo_js_ended(int status);
+}
+
+namespace {
+
+const char DATA_DIR[] = "/data";
+const char SHIPPED_DIR[] = "/shipped";
+
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS };
+
+const uint64_t FRAME_US = 16667;      // at most 60 presents a second
+const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn this often
+const int IDLE_POLLS = 50;            // empty polls before the polls start sleeping
+
+uint8_t rgba[SCREEN_W * SCREEN_H * 4];
+
+struct Bytes {
+  const unsigned char* bytes;
+  size_t n;
+};
+
+// An update that puts these bytes in the file, whatever it held.
+void put_bytes(void* ctx, const unsigned char*, size_t, unsigned char* out) {
+  const Bytes* t = static_cast<const Bytes*>(ctx);
+  std::memcpy(out, t->bytes, t->n);
+}
+
+struct Page : Backend {
+  bool open = false;
+  bool picture_changed = true;
+  uint64_t last_present_us = 0;
+  uint64_t last_yield_us = 0;
+  int shown_x = -1, shown_y = -1;
+  bool shown_pointer = false;
+  int idle_polls = 0;
+  // The mouse buttons, with the quick taps the game's reads still owe.
+  ButtonTaps buttons;
+
+  uint64_t now_us() override { return (uint64_t)(emscripten_get_now() * 1000.0); }
+
+  int64_t wall_ms() override { return (int64_t)mibo_js_wall_ms(); }
+
+  bool has_mouse() override { return true; }
+
+  // The page always has its canvas: the console path is never taken.
+  int console_getch() override { return -1; }
+
+  void speaker(int hz) override { mibo_js_speaker(hz > 0 ? hz : 0); }
+
+  bool open_screen(const char**) override {
+    if (!open) {
+      mibo_js_open(SCREEN_W, SCREEN_H);
+      send_arrow();
+      open = true;
+    }
+    picture_changed = true;
+    present();
+    return true;
+  }
+
+  void close_screen() override { mibo_js_speaker(0); }
+
+  void send_arrow() {
+    int w = 0;
+    for (int r = 0; r < POINTER_ARROW_ROWS; r++) w = std::max(w, (int)std::strlen(pointer_arrow[r]));
+    static uint8_t shape[64 * 64 * 4];
+    if (w > 64 || POINTER_ARROW_ROWS > 64) return;
+    std::memset(shape, 0, sizeof shape);
+    for (int r = 0; r < POINTER_ARROW_ROWS; r++)
+      for (int c = 0; pointer_arrow[r][c]; c++) {
+        char p = pointer_arrow[r][c];
+        if (p == ' ') continue;
+        uint8_t v = p == 'X' ? 0 : 255;
+        uint8_t* px = shape + (r * w + c) * 4;
+        px[0] = px[1] = px[2] = v;
+        px[3] = 255;
+      }
+    mibo_js_arrow(shape, w, POINTER_ARROW_ROWS);
+  }
+
+  // Events waiting now; true when there were any.
+  bool pump() {
+    bool any = false;
+    int v[4];
+    char text[128];
+    for (;;) {
+      int kind = mibo_js_event(v, text, (int)sizeof text);
+      if (kind == EV_NONE) break;
+      any = true;
+      switch (kind) {
+        case EV_MOVE:
+          input_mouse_at(v[0], v[1]);
+          break;
+        case EV_BUTTON: {
+          int bit = v[0];
+          if (bit != 1 && bit != 2 && bit != 4) break;
+          input_mouse_at(v[2], v[3]);
+          if (v[1])
+            buttons.press(bit);
+          else
+            buttons.release(bit);
+          input_buttons(buttons.down());
+          break;
+        }
+        case EV_KEY: {
+          char* tab = std::strchr(text, '\t');
+          if (!tab) break;
+          *tab = 0;
+          uint16_t word;
+          unsigned mods;
+          if (mouse_keys_used() && web_mouse_key(text, v[1] != 0, v[2] != 0, &word, &mods) &&
+              input_key_mods(word, mods))
+            break;
+          // Ctrl chords stay the browser's: the page hands over only those
+          // of mouse keys.
+          if (v[2]) break;
+          if (web_key_word(text, tab + 1, v[0] != 0, &word)) input_key(word);
+          break;
+        }
+        // The page's Mouse keys switch, in its place among the keys.
+        case EV_MOUSE_KEYS:
+          mouse_keys_use(v[0] != 0);
+          break;
+        case EV_EXPOSE:
+          picture_changed = true;
+          break;
+        default:
+          break;
+      }
+    }
+    return any;
+  }
+
+  bool pointer_moved() const {
+    bool vis = pointer_visible();
+    return vis != shown_pointer || (vis && (pointer_x() != shown_x || pointer_y() != shown_y));
+  }
+
+  bool owed() {
+    if (gfx_take_dirty()) picture_changed = true;
+    return picture_changed || pointer_moved();
+  }
+
+  bool present_if_due() {
+    if (!owed()) return false;
+    if (now_us() - last_present_us < FRAME_US) return false;
+    present();
+    return true;
+  }
+
+  // The picture through the palette into the canvas; the pointer lies on a
+  // canvas of its own above it, so moving it repaints nothing else.
+  void present() {
+    if (!open) return;
+    if (picture_changed) {
+      const uint8_t* fb = gfx_framebuffer();
+      for (int i = 0; i < SCREEN_W * SCREEN_H; i++) {
+        uint32_t c = gfx_palette[fb[i] & 15];
+        rgba[i * 4] = (uint8_t)(c >> 16);
+        rgba[i * 4 + 1] = (uint8_t)(c >> 8);
+        rgba[i * 4 + 2] = (uint8_t)c;
+        rgba[i * 4 + 3] = 255;
+      }
+      mibo_js_present(rgba);
+      picture_changed = false;
+    }
+    shown_pointer = pointer_visible();
+    shown_x = pointer_x();
+    shown_y = pointer_y();
+    mibo_js_pointer(shown_pointer ? 1 : 0, shown_x, shown_y);
+    last_present_us = now_us();
+  }
+
+  // Sleeps until `until` (microseconds on now_us()) or the next event.
+  void sleep_until(uint64_t until) {
+    uint64_t now = now_us();
+    int ms = until > now ? (int)((until - now + 999) / 1000) : 0;
+    if (ms > 1000) ms = 1000;
+    mibo_js_wait(ms);
+    last_yield_us = now_us();
+  }
+
+  // When something is due without any event: the clock's next second, a
+  // frame owed.
+  uint64_t next_due() {
+    uint64_t now = now_us();
+    int64_t wall = wall_ms();
+    int64_t into_second = wall % 1000;
+    if (into_second < 0) into_second += 1000;
+    uint64_t due = now + (uint64_t)(1000 - into_second) * 1000 + 1000;
+    if (owed() && last_present_us + FRAME_US < due) due = last_present_us + FRAME_US;
+    return due;
+  }
+
+  void poll(PollKind kind) override {
+    if (!open) return;
+    bool busy = pump();
+    if (kind == PollKind::mouse)
+      input_buttons(buttons.read());
+    else if (kind == PollKind::clock)
+      buttons.clock_read();
+    if (present_if_due()) busy = true;
+    if (busy) {
+      idle_polls = 0;
+    } else if (idle_polls < IDLE_POLLS) {
+      idle_polls++;
+    } else {
+      sleep_until(next_due());
+      return;
+    }
+    if (now_us() - last_yield_us >= YIELD_EVERY_US) sleep_until(0);
+  }
+
+  void wait_until_us(uint64_t t) override {
+    wait_for(t);
+    buttons.waited();
+  }
+
+  void wait_for(uint64_t t) {
+    for (;;) {
+      uint64_t now = now_us();
+      if (now >= t) return;
+      pump();
+      present_if_due();
+      now = now_us();
+      if (now >= t) return;
+      uint64_t until = t;
+      if (owed() && last_present_us + FRAME_US < until) until = last_present_us + FRAME_US;
+      sleep_until(until);
+    }
+  }
+
+  // The data folder lies in the browser's storage. The update is the
+  // platform's own (files.cpp): the new table is made whole in a file of
+  // its own and renamed into place, so the storage, written back only
+  // after that, holds the old table or the new one, never a part.
+  //
+  // Other tabs of the page keep copies of the files of their own, so the
+  // update runs under the browser's lock for the storage, on the storage's
+  // table as it is now: a save merges what other tabs saved, as a desktop
+  // copy merges what another copy wrote.
+  int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
+    mibo_js_storage_lock();
+    mibo_js_storage_pull();
+    int r = update_locked(name, n, fn, ctx);
+    mibo_js_storage_unlock();
+    return r;
+  }
+
+  int update_locked(const char* name, size_t n, file_update_fn fn, void* ctx) {
+    char path[256];
+    std::snprintf(path, sizeof path, "%s/%s", DATA_DIR, name);
+    static unsigned char old[4096];
+    size_t old_n = 0;
+    bool had = posix_read_file(name, old, sizeof old, &old_n) == 0;
+    double before = mibo_js_mtime(path);
+    int r = posix_update_file(name, n, fn, ctx);
+    if (r != 0) return r;
+    // The storage copies only files whose time stamp changed: a save in the
+    // same millisecond as the last one (or under a clock set back to it)
+    // would otherwise never reach it.
+    if (before >= 0 && mibo_js_mtime(path) <= before) mibo_js_set_mtime(path, before + 1);
+    if (mibo_js_storage_flush() == 0) return 0;
+    // The storage refused the new contents (no room, a private window): the
+    // page's copy goes back to what the storage holds, so that the failed
+    // save leaves the file as it was, as everywhere else, and the next save
+    // brings in this one's entries once, not twice.
+    if (had) {
+      Bytes back{old, old_n};
+      posix_update_file(name, old_n, put_bytes, &back);
+    } else {
+      std::remove(path);
+    }
+    return 1;
+  }
+};
+
+Page the_page;
+
+}  // namespace
+
+bool web_storage_open(void) {
+  bool stored = mibo_js_storage_open(DATA_DIR) == 0;
+  files_folder(DATA_DIR);
+  unsigned char buf[4096];
+  size_t got = 0;
+  // The first visit: the table that comes with the game.
+  if (posix_read_file("score.dat", buf, sizeof buf, &got) != 0) {
+    files_folder(SHIPPED_DIR);
+    int shipped = posix_read_file("score.dat", buf, sizeof buf, &got);
+    files_folder(DATA_DIR);
+    Bytes table{buf, got};
+    // The first visit's table is the shipped one.
+    if (shipped == 0 && the_page.update_file("score.dat", got, put_bytes, &table) != 0)
+      stored = false;
+  }
+  return stored;
+}
+
+Backend* web_backend(void) { return &the_page; }
+
+void web_ended(int status) {
+  mibo_js_speaker(0);
+  mibo_js_ended(status);
+}

@@ -1,0 +1,105 @@
+// Recording and replaying a session. The game is deterministic except for
+// what it reads from the machine, so the answers of the machine services
+// (mouse, keyboard, clocks, quit requests, the files read and the results
+// of saves), together with the tones the game asks for as a check, are a
+// complete record of a session. The services in dos.cpp and files.cpp
+// report every answer here while recording; while replaying they take
+// their answers from here instead of from the backend.
+//
+// The file and its format are recording_file.h's (and the README's,
+// "Recordings").
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "recorder/recording_file.h"
+
+// ---- for the services ----
+
+// The running backend's clocks, which a recording is stamped with and a
+// replay is paced by: the services hand them over whenever a backend is put
+// to use, all nullptr when there is none.
+struct RecordingClock {
+  uint64_t (*now_us)(void) = nullptr;
+  void (*wait_until_us)(uint64_t t) = nullptr;
+  int64_t (*wall_ms)(void) = nullptr;
+};
+void recording_use_clock(const RecordingClock& c);
+// What the platform hands over besides: how the running backend is shut
+// (its screen closed, its threads stopped and joined) before a replay ends
+// the program from inside the game's calls, and the platform's one safe
+// save, which writes every recording and every save of a replay.
+struct RecordingPlatform {
+  void (*shut)(void) = nullptr;
+  int (*save)(const std::string& path, const unsigned char* data, size_t n) = nullptr;
+};
+void recording_use_platform(const RecordingPlatform& p);
+
+bool recording_active(void);
+bool replay_active(void);
+
+// One call's answer of up to three numbers (clocks in the unit of the
+// service: gettime in hundredths of a second, the others in seconds, both
+// since 1970 local time). While recording, note() keeps it; while
+// replaying, take() fills v with the recorded answer, or ends the replay.
+// For the speaker, take() compares v (the tone asked for) with the record.
+void recording_note(Service s, const int64_t* v);
+void replay_take(Service s, int64_t* v);
+// Files: the bytes read (result 0 or 1); an update's result and what it
+// found in the file (called: whether it got as far as reading it; present:
+// whether there was a file), and the n bytes it made of them.
+void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got);
+int replay_take_read(const char* name, unsigned char* buf, size_t cap, size_t* got);
+void recording_note_update(const char* name, int result, bool called, bool present,
+                           const unsigned char* current, size_t got, const unsigned char* out,
+                           size_t n);
+// An update while replaying: fn makes the new contents of what the recorded
+// update found; they go to the scratch folder (if any), never to the data
+// folder. Returns the recorded result.
+int replay_take_update(const char* name, size_t n, void (*fn)(void*, const unsigned char*, size_t,
+                                                              unsigned char*),
+                       void* ctx);
+
+// Player input while replaying: Esc, a closed window or a quit signal end
+// the replay; everything else is ignored.
+void replay_input_key(uint16_t code);
+void replay_input_quit(void);
+
+// ---- the file ----
+
+// The whole recording so far as a file (a session can be kept mid-way: its
+// replay ends where the copy was taken).
+std::vector<unsigned char> recording_encode_now(void);
+// ---- for the programs ----
+
+// Starts recording from now; backend names the backend in the header.
+void recording_start(const char* backend);
+void recording_stop(void);
+// Writes the recording, as it stands when the program ends (through exit()
+// or a return from main), to path; may be called for several files. A file
+// that cannot be written is said on stderr.
+void recording_keep_at_exit(const std::string& path);
+// Watches the data files while recording: fn gets each read (with its
+// bytes, result 0) and each successful save. Used to keep the recordings of
+// the sessions that made a Top-10 entry.
+void recording_watch_files(void (*fn)(const char* name, const unsigned char* data, size_t n,
+                                      bool saved));
+
+// Replays rec from now: every service answers from it. Where the saves of
+// the replayed game go: folder "" = nowhere.
+void replay_start(const Recording& rec, const std::string& save_folder = "");
+// The recording ran out while the program still reads the machine (a
+// recording kept mid-way); and Esc, a closed window or a quit signal. The
+// default for both ends the program with status 0.
+void replay_on_end(void (*fn)(void));
+void replay_on_stop(void (*fn)(void));
+// The replay read the services in another order than the recording: the
+// message says where. The default prints it and ends the program with
+// status 2.
+void replay_on_diverge(void (*fn)(const std::string& message));
+// After the program ended: "" when it used up the whole recording, or what
+// is left over.
+std::string replay_finish(void);
+void replay_stop(void);

@@ -1,0 +1,364 @@
+// The recording file: packing a body of entries into it, and reading one
+// back, every length, count and value bounded, the entries one by one.
+#include <zlib.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "recorder/recording_file.h"
+
+
+using namespace recording_bytes;
+
+const char* service_name(Service s) {
+  switch (s) {
+    case Service::mouse_reset: return "mouse_reset";
+    case Service::mouse_read: return "mouse_read";
+    case Service::pointer: return "pointer";
+    case Service::quit_requests: return "quit_requests";
+    case Service::kb_check: return "kb_check";
+    case Service::kb_read: return "kb_read";
+    case Service::rtc_time: return "rtc_time";
+    case Service::rtc_date: return "rtc_date";
+    case Service::gettime: return "gettime";
+    case Service::randomize: return "randomize";
+    case Service::getch: return "getch";
+    case Service::speaker: return "speaker";
+    case Service::file_read: return "file_read";
+    case Service::file_update: return "file_update";
+  }
+  return "?";
+}
+
+namespace {
+
+// A bounds-checked reader: once anything is short or out of range, ok
+// turns false and every later read gives 0.
+struct Reader {
+  const unsigned char* p;
+  const unsigned char* end;
+  bool ok = true;
+  const char* why = nullptr;
+
+  bool fail(const char* w) {
+    if (ok) why = w;
+    ok = false;
+    return false;
+  }
+  uint64_t varint(void) {
+    uint64_t v = 0;
+    for (int shift = 0; shift < 64; shift += 7) {
+      if (p >= end) return fail("it ends in the middle of a number"), 0;
+      unsigned char b = *p++;
+      if (shift == 63 && b > 1) return fail("a number is too large"), 0;
+      v |= (uint64_t)(b & 0x7F) << shift;
+      if (!(b & 0x80)) return v;
+    }
+    return fail("a number is too long"), 0;
+  }
+  bool bytes(size_t n, const unsigned char** out) {
+    if ((size_t)(end - p) < n) return fail("it ends in the middle of an entry");
+    *out = p;
+    p += n;
+    return true;
+  }
+  std::string text(void) {
+    uint64_t n = varint();
+    if (n > MAX_TEXT) return fail("a name is too long"), std::string();
+    const unsigned char* b;
+    if (!bytes((size_t)n, &b)) return std::string();
+    return std::string((const char*)b, (size_t)n);
+  }
+  uint32_t u32(void) {
+    const unsigned char* b;
+    if (!bytes(4, &b)) return 0;
+    return (uint32_t)b[0] | (uint32_t)b[1] << 8 | (uint32_t)b[2] << 16 | (uint32_t)b[3] << 24;
+  }
+};
+
+}  // namespace
+
+std::vector<unsigned char> recording_bytes::recording_pack(const RecordingHeader& h,
+                                                           const std::vector<unsigned char>& body) {
+  std::vector<unsigned char> out(MAGIC, MAGIC + 8);
+  put_varint(&out, RECORDING_FORMAT);
+  put_text(&out, h.program);
+  put_varint(&out, zigzag(h.start_wall_ms));
+  put_text(&out, h.backend);
+  uLongf packed_n = compressBound((uLong)body.size());
+  std::vector<unsigned char> packed(packed_n);
+  if (compress2(packed.data(), &packed_n, body.data(), (uLong)body.size(), 9) != Z_OK)
+    return std::vector<unsigned char>();
+  put_varint(&out, body.size());
+  put_varint(&out, packed_n);
+  out.insert(out.end(), packed.begin(), packed.begin() + (long)packed_n);
+  put_u32(&out, (uint32_t)crc32(0, out.data(), (uInt)out.size()));
+  return out;
+}
+
+// One entry from the cursor's place: true with *e, or false with r.why
+// (damaged). ENTRY_END sets done.
+static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* out) {
+  if (r.p == r.end) return r.fail("it has no end");
+  uint64_t tag = r.varint();
+  if (!r.ok) return false;
+  uint64_t delta = tag >> 4;
+  if (delta > MAX_CALLS - st.seq) return r.fail("a call number is too large");
+  if (st.entries >= MAX_ENTRIES) return r.fail("it has too many entries");
+  st.entries++;
+  RecordedEntry e;
+  e.kind = (uint8_t)(tag & 15);
+  e.seq = st.seq + delta;
+  st.seq = e.seq;
+  uint8_t k = e.kind;
+  if (k == ENTRY_CHECK || k == ENTRY_END) {
+    e.v[0] = r.u32();
+    if (!r.ok) return false;
+    if (k == ENTRY_END) {
+      if (r.p != r.end) return r.fail("there are bytes after its end");
+      st.done = true;
+    }
+    *out = e;
+    return true;
+  }
+  if (k > (uint8_t)Service::pointer) return r.fail("an entry is of no known kind");
+  if (e.seq <= st.last_service) return r.fail("two entries are for the same call");
+  st.last_service = e.seq;
+  int64_t* p = st.prev[answer_slot(k)];
+  if (k == (uint8_t)Service::mouse_read || k == (uint8_t)Service::pointer) {
+    const unsigned char* m;
+    if (!r.bytes(1, &m)) return false;
+    e.mask = *m;
+    if (e.mask == 0 || e.mask > (k == (uint8_t)Service::pointer ? 3 : 7))
+      return r.fail("a mouse entry is malformed");
+    // Each change is bounded before it is added: the answers stay within
+    // the screen's 16 bits and three buttons.
+    for (int i = 0; i < 3; i++) {
+      if (!(e.mask & (1 << i))) continue;
+      int64_t d = unzigzag(r.varint());
+      if (d < -65535 || d > 65535) return r.fail("a mouse answer is out of range");
+      p[i] += d;
+    }
+    if (p[0] < -32768 || p[0] > 32767 || p[1] < -32768 || p[1] > 32767 || p[2] < 0 || p[2] > 7)
+      return r.fail("a mouse answer is out of range");
+  } else if (k == (uint8_t)Service::file_read || k == (uint8_t)Service::file_update) {
+    e.name = r.text();
+    p[0] = (int64_t)r.varint();
+    if (p[0] < 0 || p[0] > 1) return r.fail("a file result is out of range");
+    p[1] = k == (uint8_t)Service::file_read ? 2 : (int64_t)r.varint();
+    if (p[1] < 0 || p[1] > 2) return r.fail("a file update is malformed");
+    if (p[1] == 2) {
+      uint64_t n = r.varint();
+      if (n > MAX_FILE) return r.fail("a file's contents are too long");
+      const unsigned char* b;
+      if (!r.bytes((size_t)n, &b)) return false;
+      e.data.assign(b, b + n);
+    }
+  } else if (is_clock(k)) {
+    int64_t d = unzigzag(r.varint());
+    // Beyond a million years either way a clock reading is no reading.
+    const int64_t LIMIT = (int64_t)1 << 45;
+    if (d < -LIMIT || d > LIMIT || p[0] + d < -LIMIT || p[0] + d > LIMIT)
+      return r.fail("a clock reading is out of range");
+    p[0] += d;
+  } else {
+    int64_t v = unzigzag(r.varint());
+    int64_t lo = 0, hi = 1;
+    if (k == (uint8_t)Service::quit_requests) hi = 1000;
+    if (k == (uint8_t)Service::kb_read) hi = 0xFFFF;
+    if (k == (uint8_t)Service::speaker) hi = 0x7FFF;
+    if (k == (uint8_t)Service::getch) lo = -1, hi = 255;
+    if (v < lo || v > hi) return r.fail("an answer is out of range");
+    p[0] = v;
+  }
+  if (!r.ok) return false;
+  for (int i = 0; i < 3; i++) e.v[i] = p[i];
+  *out = e;
+  return true;
+}
+
+RecordingEntries::RecordingEntries(const Recording& rec)
+    : p_(rec.body.data()), end_(rec.body.data() + rec.body.size()) {
+  initial_answers(st_.prev, rec.header.start_wall_ms);
+}
+
+bool RecordingEntries::next(RecordedEntry* e, const char** why) {
+  if (why) *why = nullptr;
+  if (st_.done || failed_) return false;
+  Reader r{p_, end_};
+  bool ok = decode_entry(r, st_, e);
+  p_ = r.p;
+  if (!ok) {
+    failed_ = true;
+    if (why) *why = r.why;
+  }
+  return ok;
+}
+
+// The header, up to the packed body, with its lengths bounded: false with
+// *err.
+static bool decode_header(Reader& r, RecordingHeader* h, uint64_t* raw_n, uint64_t* packed_n,
+                          std::string* err) {
+  if ((size_t)(r.end - r.p) < 8 || std::memcmp(r.p, MAGIC, 8) != 0) {
+    *err = "not a recording of this game";
+    return false;
+  }
+  r.p += 8;
+  uint64_t format = r.varint();
+  if (r.ok && format != RECORDING_FORMAT) {
+    *err = "a recording of format " + std::to_string(format) + "; this program reads format " +
+           std::to_string(RECORDING_FORMAT);
+    return false;
+  }
+  h->format = (unsigned)format;
+  h->program = r.text();
+  h->start_wall_ms = unzigzag(r.varint());
+  h->backend = r.text();
+  *raw_n = r.varint();
+  *packed_n = r.varint();
+  if (!r.ok) {
+    *err = std::string("damaged or cut short: ") + r.why;
+    return false;
+  }
+  // Deflate packs at most about a thousand to one.
+  if (*raw_n > MAX_BODY || *packed_n > MAX_PACKED || *raw_n > *packed_n * 1100 + 64) {
+    *err = "damaged: its body is too large";
+    return false;
+  }
+  if (h->start_wall_ms < -((int64_t)1 << 45) || h->start_wall_ms > ((int64_t)1 << 45)) {
+    *err = "damaged: its start time is out of range";
+    return false;
+  }
+  return true;
+}
+
+bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::string* err) {
+  *out = Recording();
+  auto bad = [&](const std::string& why) {
+    *err = why;
+    *out = Recording();
+    return false;
+  };
+  static const unsigned char none = 0;
+  Reader r{n ? data : &none, n ? data + n : &none};
+  uint64_t raw_n = 0, packed_n = 0;
+  std::string why_header;
+  if (!decode_header(r, &out->header, &raw_n, &packed_n, &why_header)) return bad(why_header);
+  if (packed_n + 4 != (uint64_t)(r.end - r.p))
+    return bad("damaged or cut short: its length is not the one it gives");
+  const unsigned char* packed = r.p;
+  uint32_t crc = (uint32_t)crc32(0, data, (uInt)(n - 4));
+  Reader tail{data + n - 4, data + n};
+  if (tail.u32() != crc) return bad("damaged: its checksum does not match");
+  std::vector<unsigned char> raw((size_t)raw_n + 1);
+  uLongf got = (uLongf)raw_n;
+  if (uncompress(raw.data(), &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
+    return bad("damaged: its body cannot be unpacked");
+  raw.resize((size_t)raw_n);
+  out->body.swap(raw);
+  // Every entry read through once, so that a replay meets no damage.
+  RecordingEntries it(*out);
+  RecordedEntry e;
+  const char* why = nullptr;
+  while (it.next(&e, &why)) {
+  }
+  if (why) return bad(std::string("damaged: ") + why);
+  return true;
+}
+
+// Reads up to n more bytes of fd onto *bytes; false on a read error.
+static bool read_more(int fd, std::vector<unsigned char>* bytes, size_t n) {
+  size_t at = bytes->size();
+  bytes->resize(at + n);
+  while (n > 0) {
+    ssize_t got = ::read(fd, bytes->data() + at, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    at += (size_t)got;
+    n -= (size_t)got;
+  }
+  bytes->resize(at);
+  return true;
+}
+
+bool recording_load(const char* path, Recording* out, std::string* err) {
+  *out = Recording();
+  int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) {
+    *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game (not a regular file)";
+    return false;
+  }
+  // The signature and the header first: only then is it known how long
+  // the file may be, and no more than that is read.
+  std::vector<unsigned char> bytes;
+  bool ok = read_more(fd, &bytes, 8);
+  std::string why;
+  if (ok && (bytes.size() < 8 || std::memcmp(bytes.data(), MAGIC, 8) != 0)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game";
+    return false;
+  }
+  if (ok) ok = read_more(fd, &bytes, MAX_HEADER - 8);
+  if (ok) {
+    Reader r{bytes.data(), bytes.data() + bytes.size()};
+    RecordingHeader h;
+    uint64_t raw_n = 0, packed_n = 0;
+    if (decode_header(r, &h, &raw_n, &packed_n, &why)) {
+      // The whole file by what the header says, and one byte more to tell
+      // a file that goes on beyond it.
+      size_t whole = (size_t)(r.p - bytes.data()) + (size_t)packed_n + 4;
+      if (whole + 1 > bytes.size()) ok = read_more(fd, &bytes, whole + 1 - bytes.size());
+    }
+  }
+  ::close(fd);
+  if (!ok) {
+    *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!recording_decode(bytes.data(), bytes.size(), out, err)) {
+    *err = std::string(path) + ": " + *err;
+    return false;
+  }
+  return true;
+}
+
+static int (*platform_save)(const std::string&, const unsigned char*, size_t) = nullptr;
+
+void recording_bytes::use_save(int (*save)(const std::string&, const unsigned char*, size_t)) {
+  platform_save = save;
+}
+
+bool recording_bytes::write_replacing(const std::string& path, const unsigned char* data, size_t n) {
+  if (!platform_save) {
+    errno = ENOSYS;
+    return false;
+  }
+  errno = 0;
+  if (platform_save(path, data, n) == 0) return true;
+  if (errno == 0) errno = EIO;
+  return false;
+}
+
+bool recording_write(const char* path, const std::vector<unsigned char>& bytes, std::string* err) {
+  if (bytes.empty()) {
+    *err = "the recording could not be packed";
+    return false;
+  }
+  if (!write_replacing(path, bytes.data(), bytes.size())) {
+    *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
+    return false;
+  }
+  return true;
+}
