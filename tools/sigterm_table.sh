@@ -97,15 +97,20 @@ for i in $(seq "$n"); do
   entry=$(tenth "$work/data/score.dat")
   rec=no
   "$runner" --list "$work/data/last.rec" >/dev/null 2>&1 && rec=yes
-  want=${typed:-$kept}
   name=${entry%|*}
   name=${name%"${name##*[! ]}"}
+  # The name typed so far is what the game had read of the keys when the
+  # signal came: all of them, a first part, or none (then the kept name).
+  named=no
+  if [ -n "$typed" ] && [ -n "$name" ] && [ "${typed#"$name"}" != "$typed" ]; then named=yes; fi
+  [ "$name" = "$kept" ] && named=yes
   good=no
-  if [ "$status" = 0 ] && [ "$latency" -le 1000 ] && [ "${entry##*|}" = 0 ] && [ "$name" = "$want" ] &&
+  if [ "$status" = 0 ] && [ "$latency" -le 1000 ] && [ "${entry##*|}" = 0 ] && [ "$named" = yes ] &&
      [ "$rec" = yes ]; then
     good=yes
     ok=$((ok + 1))
   fi
+  [ "$good" = yes ] || echo "run $i stderr: $(head -c 400 "$work/err")"
   [ "$latency" -gt "$slowest" ] && slowest=$latency
   per_state[$state]=$((${per_state[$state]:-0} + 1))
   echo "run $i: $state, +$at ms, kept name '${kept}', typed '${typed}': status ${status:-(still running)} after $latency ms, tenth '$entry', last.rec $rec: $good"
