@@ -48,7 +48,7 @@ PY
 }
 
 # replay_once MIBO FILE CAUSE AT_MS STDERR [LENGTH_MS]: replays FILE in the
-# window; CAUSE (esc, term, hup) comes AT_MS after the window appeared, or
+# window; CAUSE (esc, term, hup, close: the window's close button) comes AT_MS after the window appeared, or
 # (end, diverge) the replay is left to reach the recording's end at
 # LENGTH_MS (8000 unless told) after the program started. Sets status (""
 # when the program was still running a second after its cause, then
@@ -75,6 +75,7 @@ replay_once() {
         esc) xdotool key --window "$window" Escape 2>/dev/null ;;
         term) kill -TERM "$mibo_pid" ;;
         hup) kill -HUP "$mibo_pid" ;;
+        close) python3 "$(dirname "${BASH_SOURCE[0]}")/../window/close_window.py" "$window" ;;
       esac
       ;;
   esac

@@ -2,10 +2,11 @@
 # A window replay with a sound device (SDL's dummy driver) ends whatever
 # its speaker is doing: a headless recording with one beep and then
 # silence is replayed in the window and ended by Esc, by SIGTERM, by
-# SIGHUP and by its own end, and a copy with a changed checksum entry
-# diverges; each ends within a second of its cause with its status (0,
-# 0, 0, 0, and 2 with the replay's message). The moments fall after the
-# beep, once the speaker has gone quiet.
+# SIGHUP, by its window's close button and by its own end, and a copy with
+# a changed checksum entry diverges; each ends within a second of its
+# cause with its status (0, and 2 with the replay's message for the
+# divergence), while the beep sounds, in the silence after it and once the
+# sound device has been closed again.
 #
 #   tests/exits/replay_exits.sh MIBO MIBO_SCRIPT OUTDIR
 #
@@ -60,6 +61,7 @@ check esc 3500 0
 check term 1800 0
 check term 3500 0
 check hup 3500 0
+check close 1800 0
 check end 0 0
 check diverge 0 2 "$work/diverged.rec"
 grep -q "the replay diverged" "$work/diverge.stderr" ||
