@@ -24,7 +24,7 @@ for kind in gcc clang-sanitize; do
 done
 
 echo "== web build in $root/web"
-if MIBO_WEB_BUILD=$root/web MIBO_JOBS=$jobs "$src/scripts/web.sh"; then
+if MIBO_BUILD_ROOT=$root MIBO_JOBS=$jobs "$src/scripts/web.sh"; then
   echo "== web page in Chromium"
   "$src/tests/web/run.sh" "$root/web/site" "$root/test-gcc/mibo-script" "$root/web-e2e" || status=1
 else

@@ -1,14 +1,21 @@
 #!/usr/bin/env bash
-# Builds the game for a web page with Emscripten, into $MIBO_WEB_BUILD
+# Builds the game for a web page with Emscripten, into $MIBO_BUILD_ROOT/web
 # (default ~/.cache/mibo/web); the page lies in its site/ folder.
 #
 #   scripts/web.sh            build
 #   scripts/web.sh serve      build, then serve it on http://localhost:8000/
 #                             (PORT=... for another port)
 set -eu
+for old in MIBO_BUILD MIBO_WEB_BUILD; do
+  if [ -n "${!old:-}" ]; then
+    echo "$(basename "$0"): $old is no longer read: set MIBO_BUILD_ROOT (builds go under it)" >&2
+    exit 2
+  fi
+done
 src=$(cd "$(dirname "$0")/.." && pwd)
 "$src/scripts/deps.sh" web
-build=${MIBO_WEB_BUILD:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo/web}
+root=${MIBO_BUILD_ROOT:-${XDG_CACHE_HOME:-$HOME/.cache}/mibo}
+build=$root/web
 # Emscripten's own tools (run by node) look for their modules here.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
 emcmake cmake -S "$src" -B "$build" -DMIBO_WEB=ON -DMIBO_WITH_SDL=OFF -DMIBO_TESTS=OFF \

@@ -55,7 +55,7 @@ int label_errors(int x, int y, const char* word) {
   for (int n = 0; word[n]; n++)
     for (int r = 0; r < 8; r++)
       for (int c = 0; c < 8; c++) {
-        bool ink = font8x8[(unsigned char)word[n]][r] & (0x80 >> c);
+        bool ink = gfx_font8x8[(unsigned char)word[n]][r] & (0x80 >> c);
         int want = !ink ? 7 : n == 0 ? 12 : 0;
         if ((int)getpixel(x + 8 * n + c, y + r) != want) wrong++;
       }

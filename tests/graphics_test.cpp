@@ -44,7 +44,7 @@ Box changed_box(int back = kBack) {
 
 int count_all(int c) { return count_color(0, 0, SCREEN_W - 1, SCREEN_H - 1, c); }
 
-bool glyph_bit(unsigned char ch, int gx, int gy) { return font8x8[ch][gy] & (0x80 >> gx); }
+bool glyph_bit(unsigned char ch, int gx, int gy) { return gfx_font8x8[ch][gy] & (0x80 >> gx); }
 
 // ---------------------------------------------------------------- text
 
@@ -197,26 +197,26 @@ bool mirrored(unsigned char a, unsigned char b) {
 TEST(Font, CodePageLayout) {
   // Blank and solid cells, the half blocks, the box-drawing strokes.
   for (int r = 0; r < 8; r++) {
-    EXPECT_EQ(font8x8[0][r], 0) << r;
-    EXPECT_EQ(font8x8[(unsigned char)' '][r], 0) << r;
-    EXPECT_EQ(font8x8[0xDB][r], 0xFF) << r;
-    EXPECT_EQ(font8x8[0xDF][r], r < 4 ? 0xFF : 0x00) << r;
-    EXPECT_EQ(font8x8[0xDD][r], 0xF0) << r;
+    EXPECT_EQ(gfx_font8x8[0][r], 0) << r;
+    EXPECT_EQ(gfx_font8x8[(unsigned char)' '][r], 0) << r;
+    EXPECT_EQ(gfx_font8x8[0xDB][r], 0xFF) << r;
+    EXPECT_EQ(gfx_font8x8[0xDF][r], r < 4 ? 0xFF : 0x00) << r;
+    EXPECT_EQ(gfx_font8x8[0xDD][r], 0xF0) << r;
   }
   int full_rows = 0;
-  for (int r = 0; r < 8; r++) full_rows += font8x8[0xC4][r] == 0xFF;
+  for (int r = 0; r < 8; r++) full_rows += gfx_font8x8[0xC4][r] == 0xFF;
   EXPECT_EQ(full_rows, 1);  // the single horizontal stroke
   // Letters and digits are all distinct and drawn.
   for (int a = 33; a < 127; a++) {
     bool any = false;
-    for (int r = 0; r < 8; r++) any |= font8x8[a][r] != 0;
+    for (int r = 0; r < 8; r++) any |= gfx_font8x8[a][r] != 0;
     EXPECT_TRUE(any) << a;
     for (int b = a + 1; b < 127; b++)
-      EXPECT_NE(std::memcmp(font8x8[a], font8x8[b], 8), 0) << a << " and " << b;
+      EXPECT_NE(std::memcmp(gfx_font8x8[a], gfx_font8x8[b], 8), 0) << a << " and " << b;
   }
   // The sound indicator's double note is drawn.
   bool note = false;
-  for (int r = 0; r < 8; r++) note |= font8x8[14][r] != 0;
+  for (int r = 0; r < 8; r++) note |= gfx_font8x8[14][r] != 0;
   EXPECT_TRUE(note);
 }
 
@@ -226,8 +226,8 @@ TEST(Font, TheThreeSignsOfCodePage437) {
   // The yen sign is mirror-symmetric, unlike a slashed letter.
   EXPECT_TRUE(mirrored(0x9D, 0x9D));
   // The cent sign's vertical stroke runs through the top and bottom rows.
-  EXPECT_NE(font8x8[0x9B][0], 0);
-  EXPECT_EQ(font8x8[0x9B][0], font8x8[0x9B][7]);
+  EXPECT_NE(gfx_font8x8[0x9B][0], 0);
+  EXPECT_EQ(gfx_font8x8[0x9B][0], gfx_font8x8[0x9B][7]);
   // A slashed o would differ from its mirror image; the cent sign is a c.
   EXPECT_FALSE(mirrored(0x9B, 0x9B));
 }

@@ -16,6 +16,7 @@
 #include "controls/key_pointer.h"
 #include "controls/keys.h"
 #include "controls/mouse_keys.h"
+#include "game/squares.h"
 #include "backend/headless/script.h"
 #include "state/globals.h"
 #include "support.h"
@@ -33,6 +34,13 @@ const unsigned SHIFT = KEYMOD_SHIFT, CTRL = KEYMOD_CTRL;
 int cx(int i) { return 304 + 33 * i; }
 int cy(int j) { return 100 + 33 * j; }
 
+// Mouse keys on the game's board, as the programs set them up.
+KeyMouse on_the_board() {
+  KeyMouse km;
+  km.board({square_at, square_centre});
+  return km;
+}
+
 struct StepCase {
   const char* what;
   uint16_t word;
@@ -48,7 +56,7 @@ class Steps : public ::testing::TestWithParam<StepCase> {};
 
 TEST_P(Steps, MoveThePointerOrPassTheKeyOn) {
   const StepCase& c = GetParam();
-  KeyMouse km;
+  KeyMouse km = on_the_board();
   mouse_keys::Step s = km.key({c.word, c.mods}, c.x, c.y);
   EXPECT_EQ(s.taken, c.taken);
   EXPECT_EQ(s.move, c.move);
@@ -103,6 +111,55 @@ INSTANTIATE_TEST_SUITE_P(
         StepCase{"h", 0x2368, 0, 100, 100, false, false, 0, 0},
         StepCase{"ctrl+h", 0x2308, CTRL, 100, 100, false, false, 0, 0},
         StepCase{"Enter", KEY_ENTER, 0, 100, 100, false, false, 0, 0}));
+
+// Mouse keys find the square under the pointer by the game's own rule, so
+// a step goes to the square next to the one the game would select. At each
+// boundary between two rows: the last line of the upper row and the first
+// of the lower one, with the pad's 2 and 8.
+TEST(MouseKeys, StepsFromEveryRowBoundaryGoToTheNextRowTheGameSees) {
+  struct {
+    int y;
+    int row;  // the row the game selects at y
+  } const lines[] = {
+      {85, 0},  {117, 0}, {118, 1}, {150, 1}, {151, 2}, {183, 2}, {184, 3}, {216, 3}, {217, 4},
+      {249, 4}, {250, 5}, {282, 5}, {283, 6}, {315, 6}, {316, 7}, {348, 7}, {349, 8}, {380, 8},
+  };
+  for (const auto& l : lines) {
+    SCOPED_TRACE("y " + std::to_string(l.y) + ", row " + std::to_string(l.row));
+    ASSERT_EQ(square_row((int16_t)l.y), l.row);
+    KeyMouse km = on_the_board();
+    mouse_keys::Step down = km.key({0x5000, 0}, cx(4), l.y);
+    EXPECT_EQ(down.y, cy(l.row + 1));
+    EXPECT_EQ(down.x, cx(4));
+    mouse_keys::Step up = km.key({0x4800, 0}, cx(4), l.y);
+    EXPECT_EQ(up.y, cy(l.row - 1));
+  }
+}
+
+// y = 117 is the bottom line of row 0's face: pad 2 goes to row 1's centre
+// through the driver, as a program sets mouse keys up.
+TEST(MouseKeysDriver, Pad2FromTheBottomOfRow0GoesToRow1) {
+  fresh_machine();
+  mouse_keys_use(true);
+  dos::mouse_reset();
+  dos::mouse_move(cx(4), 117);
+  EXPECT_TRUE(input_key_mods(0x5000, 0));
+  EXPECT_EQ(pointer_x(), cx(4));
+  EXPECT_EQ(pointer_y(), cy(1));
+}
+
+// With no board handed over, mouse keys know no squares: 8 pixels a step,
+// on the board as off it.
+TEST(MouseKeys, WithoutABoardEveryStepIsEightPixels) {
+  KeyMouse km;
+  mouse_keys::Step s = km.key({0x5000, 0}, cx(4), cy(4));
+  EXPECT_TRUE(s.move);
+  EXPECT_EQ(s.x, cx(4));
+  EXPECT_EQ(s.y, cy(4) + 8);
+  s = km.key({0x4D00, 0}, 283, 170);
+  EXPECT_EQ(s.x, 291);
+  EXPECT_EQ(s.y, 170);
+}
 
 // The button keys, one after another on one machine: what each does given
 // what came before.

@@ -243,14 +243,14 @@ TEST(Keyboard, UnicodeToCodePage437) {
       {0x03A9, 0xEA}, {0x221A, 0xFB}, {0x00B2, 0xFD}, {0x00A0, 0xFF}, {0x20AC, -1},
       {0x263A, -1},  {0x00E3, -1},  {0x1F600, -1},
   };
-  for (const Case& c : cases) EXPECT_EQ(cp437_from_unicode(c.cp), c.code) << std::hex << c.cp;
+  for (const Case& c : cases) EXPECT_EQ(key_cp437_from_unicode(c.cp), c.code) << std::hex << c.cp;
 }
 
 TEST(Keyboard, MalformedUtf8IsRefused) {
   const char* bad[] = {"\xff", "\xc3", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "a\x80"};
   std::vector<uint32_t> out;
-  for (const char* s : bad) EXPECT_FALSE(utf8_decode(s, &out)) << s;
-  ASSERT_TRUE(utf8_decode("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", &out));
+  for (const char* s : bad) EXPECT_FALSE(key_utf8_decode(s, &out)) << s;
+  ASSERT_TRUE(key_utf8_decode("a\xc3\xa9\xe2\x82\xac\xf0\x9f\x98\x80", &out));
   EXPECT_EQ(out, (std::vector<uint32_t>{'a', 0xE9, 0x20AC, 0x1F600}));
 }
 

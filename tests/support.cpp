@@ -16,6 +16,7 @@
 #include "clock/switches.h"
 #include "draw/boardface.h"
 #include "draw/figures.h"
+#include "game/squares.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
@@ -31,6 +32,7 @@ static void stuck(void) {
 
 void fresh_machine(const char* start) {
   headless_start(start);
+  mouse_keys_board(square_at, square_centre);
   headless_time_limit(30ull * 60 * 1000, stuck);
   int gd = 0, gm = 0;
   initgraph(&gd, &gm, "");

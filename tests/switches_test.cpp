@@ -59,7 +59,7 @@ TEST(Alarma, SoundOnPlaysTheToneForItsLength) {
 bool note_shown() {
   for (int r = 0; r < 8; r++)
     for (int c = 0; c < 8; c++) {
-      bool ink = font8x8[14][r] & (0x80 >> c);
+      bool ink = gfx_font8x8[14][r] & (0x80 >> c);
       if ((int)getpixel(37 + c, 310 + r) != (ink ? 0 : 7)) return false;
     }
   return true;

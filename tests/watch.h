@@ -22,7 +22,7 @@ inline bool text_at(const std::vector<uint8_t>& screen, int x, int y, const char
       for (int b = 0; b < 8; b++) {
         int px = x + 8 * n + b, py = y + r;
         int got = screen[py * SCREEN_W + px];
-        bool ink = (font8x8[ch][r] & (0x80 >> b)) != 0;
+        bool ink = (gfx_font8x8[ch][r] & (0x80 >> b)) != 0;
         if (ink && got != fg) return false;
         if (!ink && bg >= 0 && got != bg) return false;
       }

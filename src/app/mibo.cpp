@@ -17,6 +17,7 @@
 #include "backend/sdl/sdl_backend.h"
 #include "desktop/settings.h"
 #include "desktop/userfiles.h"
+#include "game/squares.h"
 #include "ui/main.h"
 
 #include <sys/stat.h>
@@ -186,6 +187,7 @@ int main(int argc, char** argv) {
   files_folder(dir.c_str());
 
   platform_use(sdl_backend());
+  mouse_keys_board(square_at, square_centre);
   mouse_keys_use(window_settings().mouse_keys);
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.

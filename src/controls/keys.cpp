@@ -22,14 +22,14 @@ static const uint16_t cp437_high[128] = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
-int cp437_from_unicode(uint32_t cp) {
+int key_cp437_from_unicode(uint32_t cp) {
   if (cp >= 0x20 && cp < 0x7F) return (int)cp;
   for (int i = 0; i < 128; i++)
     if (cp437_high[i] == cp) return 128 + i;
   return -1;
 }
 
-bool utf8_decode(const std::string& text, std::vector<uint32_t>* out) {
+bool key_utf8_decode(const std::string& text, std::vector<uint32_t>* out) {
   out->clear();
   size_t i = 0, n = text.size();
   while (i < n) {

@@ -8,10 +8,10 @@
 
 // The code page 437 code of a Unicode character, or -1 when the code page
 // has none. Control characters give -1: typed text never carries them.
-int cp437_from_unicode(uint32_t cp);
+int key_cp437_from_unicode(uint32_t cp);
 
 // Decodes UTF-8 text into code points. False on a malformed sequence.
-bool utf8_decode(const std::string& text, std::vector<uint32_t>* out);
+bool key_utf8_decode(const std::string& text, std::vector<uint32_t>* out);
 
 // The key word (scan code << 8 | character code) of a typed character of
 // code page 437. Characters the US layout has no key for get scan code 0,

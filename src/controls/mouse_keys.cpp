@@ -4,20 +4,7 @@ namespace mouse_keys {
 
 namespace {
 
-// The board's squares: 33 pixels each, square (0, 0) from (288, 84), as
-// the game maps a point to its square: i = (x - 288) / 33 for
-// 288 < x <= 584, and the same with 84 < y <= 380 for the rows.
-const int BOARD_X = 288, BOARD_Y = 84, SQUARE = 33, SQUARES = 9;
 const int STEP = 8;
-
-bool over_board(int x, int y) {
-  return x > BOARD_X && x <= BOARD_X + SQUARE * SQUARES - 1 && y > BOARD_Y &&
-         y <= BOARD_Y + SQUARE * SQUARES - 1;
-}
-
-// The centre of column (or row) i, counted from the board's corner; i may
-// lie one square off the board, which puts the pointer just outside it.
-int centre(int origin, int i) { return origin + SQUARE * i + SQUARE / 2; }
 
 struct PadWord {
   uint8_t scan;       // with Num Lock off, or on, or Shift held
@@ -66,6 +53,10 @@ Pad pad_key(uint16_t word) {
   return Pad::none;
 }
 
+bool KeyMouse::square_at(int x, int y, int* i, int* j) const {
+  return board_.square_at && board_.centre && board_.square_at(x, y, i, j);
+}
+
 Step KeyMouse::key(const Key& k, int x, int y) {
   Step s;
   int dx = 0, dy = 0;
@@ -104,21 +95,17 @@ Step KeyMouse::key(const Key& k, int x, int y) {
   if (!moves) return s;
 
   s.move = true;
+  int i = 0, j = 0;
   if (k.mods & KEYMOD_SHIFT) {
     s.x = x + dx;
     s.y = y + dy;
-  } else if (over_board(x, y)) {
-    int i = (x - BOARD_X) / SQUARE, j = (y - BOARD_Y) / SQUARE;
-    s.x = centre(BOARD_X, i + dx);
-    s.y = centre(BOARD_Y, j + dy);
+  } else if (square_at(x, y, &i, &j)) {
+    board_.centre(i + dx, j + dy, &s.x, &s.y);
   } else {
     s.x = x + STEP * dx;
     s.y = y + STEP * dy;
     // Coming onto the board, the pointer lands on the middle of a square.
-    if (over_board(s.x, s.y)) {
-      s.x = centre(BOARD_X, (s.x - BOARD_X) / SQUARE);
-      s.y = centre(BOARD_Y, (s.y - BOARD_Y) / SQUARE);
-    }
+    if (square_at(s.x, s.y, &i, &j)) board_.centre(i, j, &s.x, &s.y);
   }
   return s;
 }

@@ -10,6 +10,9 @@
 // KeyMouse, free of any backend, turns one key into what it does to the
 // pointer and the button; KeyPointer (key_pointer.h) carries that out at
 // the pace of the game's reads. The driver (dos.cpp) owns one of each.
+// Where the squares lie is the game's to say: the programs hand the driver
+// the game's board (mouse_keys_board, backend.h), and without one the
+// pointer steps 8 pixels everywhere.
 #pragma once
 #include <cstdint>
 
@@ -36,8 +39,17 @@ struct Step {
 enum class Pad { none, k0, k1, k2, k3, k4, k5, k6, k7, k8, k9, dot };
 Pad pad_key(uint16_t word);
 
+// The board the pointer walks square by square: the square (*i, *j) under
+// a point (false off the board), and the point a step to square (i, j)
+// puts the pointer on, for i and j one square off the board too.
+struct Board {
+  bool (*square_at)(int x, int y, int* i, int* j) = nullptr;
+  void (*centre)(int i, int j, int* x, int* y) = nullptr;
+};
+
 class KeyMouse {
  public:
+  void board(const Board& b) { board_ = b; }
   // What key k does with the pointer standing at (x, y).
   Step key(const Key& k, int x, int y);
   bool holding() const { return holding_; }
@@ -45,6 +57,8 @@ class KeyMouse {
 
  private:
   bool holding_ = false;  // 0 pressed the button and . has not let it go
+  Board board_;
+  bool square_at(int x, int y, int* i, int* j) const;
 };
 
 }  // namespace mouse_keys

@@ -6,6 +6,7 @@
 #include "draw/boardface.h"
 #include "draw/figures.h"
 #include "game/lines.h"
+#include "game/squares.h"
 #include "input/bracket.h"
 #include "input/mouse.h"
 #include "platform/dos.h"
@@ -85,12 +86,6 @@ static void clear_visit_marks(void) {
       if (tabela[ii][jj] == -3) tabela[ii][jj] = -1;
 }
 
-// The square under the pointer. Each square's face reaches from its grid
-// lines' inner edge to the black line below it, y = 87 + 33j .. 117 + 33j:
-// the original divided y - 84, which sent the face's bottom row to the
-// square below.
-static int16_t square_column(int16_t x) { return (x - 288) / 33; }
-static int16_t square_row(int16_t y) { return (y - 85) / 33; }
 
 int16_t joc1(int16_t x, int16_t y) {
   int16_t i = square_column(xm);
@@ -160,7 +155,7 @@ void joc(void) {
   dos::mouse_xrange(289, 584);
   dos::mouse_yrange(85, 380);
   while (iesire != 0) {
-    if (apasat() == 1 && xm > 288 && xm <= 584 && ym > 84 && ym <= 380) {
+    if (apasat() == 1 && on_board(xm, ym)) {
       r = joc1(i, j);
       dos::delay(200);
     }

@@ -56,7 +56,7 @@ const uint8_t* gfx_framebuffer(void);          // SCREEN_H rows of SCREEN_W byte
 bool gfx_take_dirty(void);
 void gfx_reset(void);                          // black screen, start-up styles
 extern const uint32_t gfx_palette[16];         // 0xRRGGBB of the 16 colors
-extern const uint8_t font8x8[256][8];          // code page 437, top row first, bit 7 = left
+extern const uint8_t gfx_font8x8[256][8];          // code page 437, top row first, bit 7 = left
 
 // ---- the mouse and the keyboard ----
 
@@ -81,6 +81,13 @@ bool input_key_mods(uint16_t code, unsigned mods);
 // no pointing device attached.
 void mouse_keys_use(bool on);
 bool mouse_keys_used(void);
+// The board mouse keys walk square by square, as the game lays it out
+// (square_at and square_centre of game/squares.h): the square under a
+// point, false off the board, and where a step to a square puts the
+// pointer. Until a program hands it over, mouse keys step 8 pixels
+// everywhere.
+void mouse_keys_board(bool (*square_at)(int x, int y, int* i, int* j),
+                      void (*centre)(int i, int j, int* x, int* y));
 // Mouse keys have steps still waiting for the game's passes (a move or a
 // click behind a click): a backend must not sleep between polls meanwhile.
 bool mouse_keys_waiting(void);

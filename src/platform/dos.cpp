@@ -417,6 +417,13 @@ void mouse_keys_use(bool on) {
 
 bool mouse_keys_used(void) { return mouse_keys_on; }
 
+void mouse_keys_board(bool (*square_at)(int, int, int*, int*), void (*centre)(int, int, int*, int*)) {
+  mouse_keys::Board b;
+  b.square_at = square_at;
+  b.centre = centre;
+  key_mouse.board(b);
+}
+
 bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
 
 void input_quit_request(void) {

@@ -293,7 +293,7 @@ void fill_polygon(int n, const int* p, uint8_t c) {
 // glyph a quarter anticlockwise: its top row becomes the cell's left column.
 void draw_glyph(long long left, long long top, unsigned char ch, int s, bool vertical,
                 uint8_t c) {
-  const uint8_t* g = font8x8[ch];
+  const uint8_t* g = gfx_font8x8[ch];
   for (int gy = 0; gy < 8; gy++) {
     uint8_t bits = g[gy];
     if (!bits) continue;

@@ -6,8 +6,8 @@
 // report every answer here while recording; while replaying they take
 // their answers from here instead of from the backend.
 //
-// The file and its format are recording_file.h's (and the README's,
-// "Recordings").
+// The file and its format are recording_file.h's (and HACKING.md's,
+// "The recording format").
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -102,4 +102,3 @@ void replay_on_diverge(void (*fn)(const std::string& message));
 // After the program ended: "" when it used up the whole recording, or what
 // is left over.
 std::string replay_finish(void);
-void replay_stop(void);

@@ -12,10 +12,9 @@
 
 #include "recorder/recording_file.h"
 
-
 using namespace recording_bytes;
 
-const char* service_name(Service s) {
+const char* recording_service_name(Service s) {
   switch (s) {
     case Service::mouse_reset: return "mouse_reset";
     case Service::mouse_read: return "mouse_read";
@@ -336,11 +335,11 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
 
 static int (*platform_save)(const std::string&, const unsigned char*, size_t) = nullptr;
 
-void recording_bytes::use_save(int (*save)(const std::string&, const unsigned char*, size_t)) {
+void recording_bytes::recording_use_save(int (*save)(const std::string&, const unsigned char*, size_t)) {
   platform_save = save;
 }
 
-bool recording_bytes::write_replacing(const std::string& path, const unsigned char* data, size_t n) {
+bool recording_bytes::recording_write_replacing(const std::string& path, const unsigned char* data, size_t n) {
   if (!platform_save) {
     errno = ENOSYS;
     return false;
@@ -356,7 +355,7 @@ bool recording_write(const char* path, const std::vector<unsigned char>& bytes, 
     *err = "the recording could not be packed";
     return false;
   }
-  if (!write_replacing(path, bytes.data(), bytes.size())) {
+  if (!recording_write_replacing(path, bytes.data(), bytes.size())) {
     *err = std::string("cannot write ") + path + ": " + std::strerror(errno);
     return false;
   }

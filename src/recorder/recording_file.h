@@ -1,6 +1,6 @@
 // The recording file: the services as they are numbered in it, its
 // entries, and reading and writing it. The format is described in the
-// README ("Recordings").
+// HACKING.md ("The recording format").
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -25,7 +25,7 @@ enum class Service : uint8_t {
   file_update = 13,
   pointer = 14,
 };
-const char* service_name(Service s);
+const char* recording_service_name(Service s);
 
 // ---- the file ----
 
@@ -167,9 +167,10 @@ std::vector<unsigned char> recording_pack(const RecordingHeader& h,
                                           const std::vector<unsigned char>& body);
 
 // Writes the file whole or not at all, through the platform's one safe
-// save (handed over by use_save): a link followed, the file's mode and
-// group kept. False with errno set (ENOSYS when no save was handed over).
-void use_save(int (*save)(const std::string& path, const unsigned char* data, size_t n));
-bool write_replacing(const std::string& path, const unsigned char* data, size_t n);
+// save (handed over by recording_use_save): a link followed, the file's
+// mode and group kept. False with errno set (ENOSYS when no save was
+// handed over).
+void recording_use_save(int (*save)(const std::string& path, const unsigned char* data, size_t n));
+bool recording_write_replacing(const std::string& path, const unsigned char* data, size_t n);
 
 }  // namespace recording_bytes

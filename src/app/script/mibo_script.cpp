@@ -15,6 +15,7 @@
 #include "recorder/recording.h"
 #include "app/script/script_replay.h"
 #include "app/script/state_dump.h"
+#include "game/squares.h"
 #include "ui/main.h"
 
 static std::string sound_path, script_name;
@@ -149,6 +150,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   headless_set_mouse_present(!no_mouse);
+  mouse_keys_board(square_at, square_centre);
   mouse_keys_use(mouse_keys);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);

@@ -43,7 +43,7 @@ int script_replay_list(const std::string& path) {
   while (entries.next(&e)) {
     const char* kind = e.kind == ENTRY_CHECK ? "check"
                        : e.kind == ENTRY_END ? "end"
-                                             : service_name((Service)e.kind);
+                                             : recording_service_name((Service)e.kind);
     std::printf("%llu %s", (unsigned long long)e.seq, kind);
     if (e.kind == (uint8_t)Service::mouse_read)
       std::printf(" %lld %lld %lld", (long long)e.v[0], (long long)e.v[1], (long long)e.v[2]);

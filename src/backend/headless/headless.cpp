@@ -72,17 +72,17 @@ struct Machine {
   unsigned failed_shots = 0;
 };
 
-Machine m;
+Machine machine;
 
 void check_limit(void) {
-  if (m.limit_set && m.now_us > m.limit_us) {
-    m.limit_set = false;
-    if (m.on_limit) m.on_limit();
+  if (machine.limit_set && machine.now_us > machine.limit_us) {
+    machine.limit_set = false;
+    if (machine.on_limit) machine.on_limit();
   }
 }
 
 void advance_to(uint64_t t) {
-  if (t > m.now_us) m.now_us = t;
+  if (t > machine.now_us) machine.now_us = t;
   check_limit();
 }
 
@@ -92,12 +92,12 @@ void carry_out(const ScriptCommand& c) {
       input_mouse_at(c.x, c.y);
       break;
     case ScriptOp::buttons_set:
-      m.buttons |= c.x;
-      input_buttons(m.buttons);
+      machine.buttons |= c.x;
+      input_buttons(machine.buttons);
       break;
     case ScriptOp::buttons_clear:
-      m.buttons &= ~c.x;
-      input_buttons(m.buttons);
+      machine.buttons &= ~c.x;
+      input_buttons(machine.buttons);
       break;
     case ScriptOp::keys:
       for (size_t i = 0; i < c.keys.size(); i++) input_key_mods(c.keys[i], i < c.mods.size() ? c.mods[i] : 0);
@@ -105,11 +105,11 @@ void carry_out(const ScriptCommand& c) {
     case ScriptOp::shot:
       if (!screen_png_write(c.file.c_str())) {
         std::fprintf(stderr, "cannot write the picture %s\n", c.file.c_str());
-        m.failed_shots++;
+        machine.failed_shots++;
       }
       break;
     case ScriptOp::dump:
-      if (m.on_dump) m.on_dump(c.file.c_str());
+      if (machine.on_dump) machine.on_dump(c.file.c_str());
       break;
     case ScriptOp::close:
       input_quit_request();
@@ -120,27 +120,27 @@ void carry_out(const ScriptCommand& c) {
 // A line the script cannot carry out, found as it came due (a pipe is not
 // read through before the run): the script stops there.
 void script_failed(int line, const std::string& why) {
-  m.texts.clear();
-  m.at_hand.clear();
-  m.end_reported = true;
-  if (m.on_error) m.on_error(line, why.c_str());
+  machine.texts.clear();
+  machine.at_hand.clear();
+  machine.end_reported = true;
+  if (machine.on_error) machine.on_error(line, why.c_str());
 }
 
 // Reads lines until a command is at hand, or every text is read through;
 // false then. Holds one line's commands at most.
 bool fill(void) {
-  while (m.at_hand.empty()) {
-    if (m.texts.empty()) return false;
-    Pending& p = m.texts.front();
+  while (machine.at_hand.empty()) {
+    if (machine.texts.empty()) return false;
+    Pending& p = machine.texts.front();
     if (!p.started) {
       p.started = true;
-      p.start_us = m.script_end_us > p.earliest_us ? m.script_end_us : p.earliest_us;
-      m.script_end_us = p.start_us;
+      p.start_us = machine.script_end_us > p.earliest_us ? machine.script_end_us : p.earliest_us;
+      machine.script_end_us = p.start_us;
     }
     std::string line, why;
     int r = p.source.next(&line, &why);
     if (r == 0) {
-      m.texts.pop_front();
+      machine.texts.pop_front();
       continue;
     }
     std::vector<ScriptCommand> cmds;
@@ -149,12 +149,12 @@ bool fill(void) {
       script_failed(p.source.line_number(), why);
       return false;
     }
-    m.script_end_us = p.start_us + p.offset_us;
+    machine.script_end_us = p.start_us + p.offset_us;
     for (ScriptCommand& c : cmds) {
       c.due_us += p.start_us;
       c.line = p.source.line_number();
       c.source = p.ordinal;
-      m.at_hand.push_back(std::move(c));
+      machine.at_hand.push_back(std::move(c));
     }
   }
   return true;
@@ -168,26 +168,27 @@ unsigned starts = 0;
 // with the clock at its own time, in the order of the script; the script's
 // end comes after the last line due with it.
 void run_until(uint64_t t) {
-  const unsigned machine = starts;
+  const unsigned started = starts;
   for (;;) {
-    if (fill() && m.at_hand.front().due_us <= t) {
-      advance_to(m.at_hand.front().due_us);
-      if (starts != machine) return;
+    if (fill() && machine.at_hand.front().due_us <= t) {
+      advance_to(machine.at_hand.front().due_us);
+      if (starts != started) return;
       // The time limit's hook, called on the way, may have dropped the
       // script or added to it: what is due is looked at again.
-      if (!fill() || m.at_hand.front().due_us > m.now_us) continue;
+      if (!fill() || machine.at_hand.front().due_us > machine.now_us) continue;
       // Taken off first: a hook may start a fresh machine.
-      ScriptCommand c = std::move(m.at_hand.front());
-      m.at_hand.pop_front();
+      ScriptCommand c = std::move(machine.at_hand.front());
+      machine.at_hand.pop_front();
       carry_out(c);
-      if (starts != machine) return;
-    } else if (!m.end_reported && m.at_hand.empty() && m.texts.empty() && m.script_end_us <= t) {
-      advance_to(m.script_end_us);
-      if (starts != machine) return;
-      if (m.end_reported || fill() || m.script_end_us > m.now_us) continue;
-      m.end_reported = true;
-      if (m.on_end) m.on_end();
-      if (starts != machine) return;
+      if (starts != started) return;
+    } else if (!machine.end_reported && machine.at_hand.empty() && machine.texts.empty() &&
+               machine.script_end_us <= t) {
+      advance_to(machine.script_end_us);
+      if (starts != started) return;
+      if (machine.end_reported || fill() || machine.script_end_us > machine.now_us) continue;
+      machine.end_reported = true;
+      if (machine.on_end) machine.on_end();
+      if (starts != started) return;
     } else {
       break;
     }
@@ -198,32 +199,33 @@ void run_until(uint64_t t) {
 struct Headless : Backend {
   bool open_screen(const char**) override { return true; }
   void close_screen() override {}
-  uint64_t now_us() override { return m.now_us; }
+  uint64_t now_us() override { return machine.now_us; }
   void wait_until_us(uint64_t t) override { run_until(t); }
   void poll(PollKind kind) override {
-    const unsigned machine = starts;
-    run_until(m.now_us + m.poll_us);
-    if (starts == machine && m.on_poll) m.on_poll(kind);
+    const unsigned started = starts;
+    run_until(machine.now_us + machine.poll_us);
+    if (starts == started && machine.on_poll) machine.on_poll(kind);
   }
-  int64_t wall_ms() override { return m.start_wall_ms + (int64_t)(m.now_us / 1000); }
+  int64_t wall_ms() override { return machine.start_wall_ms + (int64_t)(machine.now_us / 1000); }
   void speaker(int hz) override {
-    std::string t = std::to_string(m.now_us / 1000);
-    m.sound_log.push_back(hz > 0 ? t + " sound " + std::to_string(hz) : t + " nosound");
+    std::string t = std::to_string(machine.now_us / 1000);
+    machine.sound_log.push_back(hz > 0 ? t + " sound " + std::to_string(hz) : t + " nosound");
   }
-  bool has_mouse() override { return m.mouse_present; }
+  bool has_mouse() override { return machine.mouse_present; }
   int console_getch() override {
-    if (m.console_stdin) return posix_console_key();
-    if (m.console_pos < m.console_in.size()) return (unsigned char)m.console_in[m.console_pos++];
+    if (machine.console_stdin) return posix_console_key();
+    if (machine.console_pos < machine.console_in.size())
+      return (unsigned char)machine.console_in[machine.console_pos++];
     return -1;
   }
-  void console_text(const char* s) override { m.console_out += s; }
+  void console_text(const char* s) override { machine.console_out += s; }
   // The update goes to disk as on any machine; the save hook sees the
   // bytes it made, once it has been done.
   int update_file(const char* name, size_t n, file_update_fn fn, void* ctx) override {
-    if (!m.on_save) return Backend::update_file(name, n, fn, ctx);
+    if (!machine.on_save) return Backend::update_file(name, n, fn, ctx);
     Update u{fn, ctx, n, {}};
     int r = Backend::update_file(name, n, record_update, &u);
-    if (r == 0) m.on_save(name, u.made.data(), u.made.size());
+    if (r == 0) machine.on_save(name, u.made.data(), u.made.size());
     return r;
   }
 
@@ -283,10 +285,10 @@ int check_through(ScriptSource* source, std::string* why) {
 
 void take_in(ScriptSource source) {
   Pending p{std::move(source)};
-  p.ordinal = ++m.texts_taken;
-  p.earliest_us = m.now_us;
-  m.texts.push_back(std::move(p));
-  m.end_reported = false;
+  p.ordinal = ++machine.texts_taken;
+  p.earliest_us = machine.now_us;
+  machine.texts.push_back(std::move(p));
+  machine.end_reported = false;
 }
 
 }  // namespace
@@ -294,17 +296,17 @@ void take_in(ScriptSource source) {
 bool headless_start(const char* start) {
   int64_t wall;
   if (!parse_start(start ? start : "1995-03-07 12:00:00", &wall)) return false;
-  m = Machine();
+  machine = Machine();
   starts++;
-  m.start_wall_ms = wall;
+  machine.start_wall_ms = wall;
   input_reset();
   gfx_reset();
   platform_use(&headless);
   return true;
 }
 
-void headless_set_mouse_present(bool present) { m.mouse_present = present; }
-void headless_poll_cost(uint64_t us) { m.poll_us = us; }
+void headless_set_mouse_present(bool present) { machine.mouse_present = present; }
+void headless_poll_cost(uint64_t us) { machine.poll_us = us; }
 
 int headless_script(const std::string& text, std::string* err) {
   ScriptSource check(text);
@@ -348,9 +350,9 @@ int headless_script_file(const char* path, std::string* err) {
   return 0;
 }
 
-void headless_on_script_error(void (*fn)(int line, const char* why)) { m.on_error = fn; }
+void headless_on_script_error(void (*fn)(int line, const char* why)) { machine.on_error = fn; }
 
-bool headless_script_done(void) { return !fill() && m.now_us >= m.script_end_us; }
+bool headless_script_done(void) { return !fill() && machine.now_us >= machine.script_end_us; }
 
 unsigned headless_script_left(int* first_line) {
   unsigned left = 0, last_source = 0;
@@ -364,10 +366,10 @@ unsigned headless_script_left(int* first_line) {
     last_source = source;
     last_line = line;
   };
-  for (const ScriptCommand& c : m.at_hand) count(c.source, c.line);
+  for (const ScriptCommand& c : machine.at_hand) count(c.source, c.line);
   // The texts still to read are read through and put back where they
   // stood; a pipe cannot be put back, and is read to its end.
-  for (Pending& p : m.texts) {
+  for (Pending& p : machine.texts) {
     bool marked = p.source.mark();
     uint64_t offset = p.offset_us;
     std::string line, why;
@@ -382,36 +384,36 @@ unsigned headless_script_left(int* first_line) {
   return left;
 }
 
-void headless_on_script_end(void (*fn)(void)) { m.on_end = fn; }
-void headless_on_dump(void (*fn)(const char* path)) { m.on_dump = fn; }
-void headless_on_poll(void (*fn)(PollKind kind)) { m.on_poll = fn; }
-void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { m.on_save = fn; }
+void headless_on_script_end(void (*fn)(void)) { machine.on_end = fn; }
+void headless_on_dump(void (*fn)(const char* path)) { machine.on_dump = fn; }
+void headless_on_poll(void (*fn)(PollKind kind)) { machine.on_poll = fn; }
+void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { machine.on_save = fn; }
 
 void headless_script_drop(void) {
-  m.texts.clear();
-  m.at_hand.clear();
-  m.script_end_us = m.now_us;
-  m.end_reported = true;
+  machine.texts.clear();
+  machine.at_hand.clear();
+  machine.script_end_us = machine.now_us;
+  machine.end_reported = true;
 }
 
 void headless_time_limit(uint64_t limit_ms, void (*fn)(void)) {
-  m.limit_set = fn != nullptr;
-  m.limit_us = limit_ms * 1000;
-  m.on_limit = fn;
+  machine.limit_set = fn != nullptr;
+  machine.limit_us = limit_ms * 1000;
+  machine.on_limit = fn;
 }
 
-uint64_t headless_now_ms(void) { return m.now_us / 1000; }
+uint64_t headless_now_ms(void) { return machine.now_us / 1000; }
 
-const std::vector<std::string>& headless_sound_log(void) { return m.sound_log; }
-void headless_clear_sound_log(void) { m.sound_log.clear(); }
+const std::vector<std::string>& headless_sound_log(void) { return machine.sound_log; }
+void headless_clear_sound_log(void) { machine.sound_log.clear(); }
 
-unsigned headless_failed_shots(void) { return m.failed_shots; }
+unsigned headless_failed_shots(void) { return machine.failed_shots; }
 
-const std::string& headless_console(void) { return m.console_out; }
+const std::string& headless_console(void) { return machine.console_out; }
 
 void headless_console_input(const std::string& keys) {
-  m.console_in = keys;
-  m.console_pos = 0;
+  machine.console_in = keys;
+  machine.console_pos = 0;
 }
 
-void headless_console_from_stdin(bool on) { m.console_stdin = on; }
+void headless_console_from_stdin(bool on) { machine.console_stdin = on; }

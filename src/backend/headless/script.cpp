@@ -162,8 +162,8 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       if (key_of_name(w[i], &k, &held)) {
         c.keys.push_back(k);
         c.mods.push_back(held);
-      } else if (utf8_decode(w[i], &cps) && cps.size() == 1) {
-        int ch = cp437_from_unicode(cps[0]);
+      } else if (key_utf8_decode(w[i], &cps) && cps.size() == 1) {
+        int ch = key_cp437_from_unicode(cps[0]);
         if (ch < 0) return "the key '" + w[i] + "' has no code page 437 character";
         c.keys.push_back(key_of_char((uint8_t)ch));
         c.mods.push_back(0);
@@ -178,11 +178,11 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
     std::string text = type_text(line);
     if (text.empty()) return "type needs the text to type";
     std::vector<uint32_t> cps;
-    if (!utf8_decode(text, &cps)) return "type: the text is not UTF-8";
+    if (!key_utf8_decode(text, &cps)) return "type: the text is not UTF-8";
     ScriptCommand c;
     c.op = ScriptOp::keys;
     for (uint32_t cp : cps) {
-      int ch = cp437_from_unicode(cp);
+      int ch = key_cp437_from_unicode(cp);
       if (ch >= 0) {
         c.keys.push_back(key_of_char((uint8_t)ch));
       } else if (cp < 0x20 || cp == 0x7F) {

@@ -294,9 +294,9 @@ struct Window : Backend {
       return;
     }
     std::vector<uint32_t> cps;
-    if (!utf8_decode(utf8, &cps)) return;
+    if (!key_utf8_decode(utf8, &cps)) return;
     for (uint32_t cp : cps) {
-      int c = cp437_from_unicode(cp);
+      int c = key_cp437_from_unicode(cp);
       if (c >= 0) input_key(key_of_char((uint8_t)c));
     }
   }
@@ -520,7 +520,7 @@ struct Window : Backend {
       }
       pump();
       if (t - now_us() > PRESENT_MARGIN_US) present_if_due();
-        now = now_us();
+      now = now_us();
       if (now >= t) return;
       uint64_t until = t;
       if (owed() && last_present_us + FRAME_US < until && t - (last_present_us + FRAME_US) > PRESENT_MARGIN_US)

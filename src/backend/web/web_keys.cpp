@@ -50,7 +50,7 @@ bool look_up(const KeyWord (&table)[N], const char* code, uint16_t* word) {
 // ("Home", "Unidentified", "Dead") or not one code point of UTF-8.
 long single_char(const char* key) {
   std::vector<uint32_t> cps;
-  if (!utf8_decode(key, &cps) || cps.size() != 1) return -1;
+  if (!key_utf8_decode(key, &cps) || cps.size() != 1) return -1;
   return (long)cps[0];
 }
 
@@ -104,7 +104,7 @@ bool web_key_word(const char* code, const char* key, bool alt, uint16_t* word) {
   if (alt && alt_chord(code, key, word)) return true;
   long cp = single_char(key);
   if (cp >= 0) {
-    int c = cp437_from_unicode((uint32_t)cp);
+    int c = key_cp437_from_unicode((uint32_t)cp);
     if (c < 0) return false;
     *word = key_of_char((uint8_t)c);
     return true;
