@@ -58,6 +58,13 @@ for i in $(seq "$n"); do
     window=$(xdotool search --onlyvisible --pid "$mibo_pid" --name '^MIBO$' 2>/dev/null | head -1)
     [ -n "$window" ] || sleep 0.05
   done
+  if [ -z "$window" ]; then
+    echo "run $i: no window appeared: $(head -c 300 "$work/err")"
+    kill -KILL "$mibo_pid" 2>/dev/null
+    wait "$mibo_pid" 2>/dev/null
+    mibo_pid=
+    continue
+  fi
   xdotool windowfocus --sync "$window" 2>/dev/null
   sleep_ms() { local until=$(($(now_ms) + $1)); while [ "$(now_ms)" -lt "$until" ]; do sleep 0.01; done; }
   sleep_ms 800

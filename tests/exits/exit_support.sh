@@ -64,6 +64,8 @@ replay_once() {
     window=$(xdotool search --onlyvisible --pid "$mibo_pid" --name '^MIBO$' 2>/dev/null | head -1)
     [ -n "$window" ] || sleep 0.05
   done
+  # No window: the cause still comes (a signal needs none), and Esc or a
+  # close that cannot be given shows as a run that did not end.
   [ -n "$window" ] && xdotool windowfocus --sync "$window" 2>/dev/null
   case $cause in
     end | diverge) t0=$((started + length)) ;;
@@ -72,10 +74,10 @@ replay_once() {
       while [ "$(now_ms)" -lt "$t0" ]; do sleep 0.01; done
       t0=$(now_ms)
       case $cause in
-        esc) xdotool key --window "$window" Escape 2>/dev/null ;;
+        esc) [ -n "$window" ] && xdotool key --window "$window" Escape 2>/dev/null ;;
         term) kill -TERM "$mibo_pid" ;;
         hup) kill -HUP "$mibo_pid" ;;
-        close) python3 "$(dirname "${BASH_SOURCE[0]}")/../window/close_window.py" "$window" ;;
+        close) [ -n "$window" ] && python3 "$(dirname "${BASH_SOURCE[0]}")/../window/close_window.py" "$window" ;;
       esac
       ;;
   esac
