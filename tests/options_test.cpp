@@ -341,6 +341,7 @@ TEST(Config, WarningsAreFewAndTheirBytesEscaped) {
   EXPECT_EQ(warnings[0].line, 1);
   EXPECT_EQ(warnings[0].message, "not a \"name = value\" line: 'bad\\x1B[31m\\x01 line'");
   EXPECT_EQ(warnings.back().message, "199996 more lines with faults were ignored");
+  EXPECT_EQ(warnings.back().line, 0);
   size_t bytes = 0;
   for (const ConfigWarning& w : warnings) {
     bytes += w.message.size();

@@ -49,7 +49,8 @@ static WindowSettings window_settings_for(const CommandLine& cl, const std::stri
     std::vector<ConfigWarning> warnings;
     from_file = parse_config(text, from_file, &warnings);
     for (const ConfigWarning& w : warnings)
-      warn(path + ":" + std::to_string(w.line) + ": " + w.message + " (line ignored)");
+      warn(w.line == 0 ? path + ": " + w.message
+                       : path + ":" + std::to_string(w.line) + ": " + w.message + " (line ignored)");
   } else if (!missing) {
     warn(error);
   }

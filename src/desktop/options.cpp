@@ -348,7 +348,7 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
     }
   }
   if (faults > CONFIG_WARNINGS_MAX)
-    warnings->push_back({number, std::to_string(faults - CONFIG_WARNINGS_MAX) +
+    warnings->push_back({0, std::to_string(faults - CONFIG_WARNINGS_MAX) +
                                      " more lines with faults were ignored"});
   return s;
 }

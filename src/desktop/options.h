@@ -56,7 +56,7 @@ std::string version_text(void);
 // first lines at fault, and one more that counts the rest.
 const int CONFIG_WARNINGS_MAX = 5;
 struct ConfigWarning {
-  int line;              // from 1
+  int line;              // from 1; 0 for the count of the rest
   std::string message;
 };
 WindowSettings parse_config(const std::string& text, WindowSettings s,
