@@ -5,8 +5,6 @@
 # shoots the start screen and mibo-icon cuts the large figure of the left
 # panel out of it, at every size the icon theme wants.
 set(MIBO_ICON_SIZES 16 22 24 32 48 64 128 256)
-add_executable(mibo-icon tools/mibo_icon.cpp)
-target_link_libraries(mibo-icon PRIVATE PNG::PNG)
 
 set(_art ${CMAKE_BINARY_DIR}/desktop)
 set(_icons)
@@ -32,17 +30,75 @@ add_custom_target(desktop_art ALL DEPENDS ${_art}/start.png ${_icons} ${_window_
 target_sources(mibo PRIVATE ${_window_icon})
 add_dependencies(mibo desktop_art)
 
-install(FILES data/mibo.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT game)
-set(MIBO_SCREENSHOT_URL "https://mibo.example/screenshots/start.png" CACHE STRING
+# The game's AppStream ID, a reverse domain name the project holds: its
+# GitHub account's pages (mibo-game.github.io, the dash written as an
+# underscore, as AppStream asks). The desktop entry, the record and the
+# icons are all named by it.
+set(MIBO_APP_ID io.github.mibo_game.mibo)
+set(MIBO_SCREENSHOT_URL "https://mibo-game.github.io/mibo/screenshots/start.png" CACHE STRING
     "Web address where share/mibo/screenshots/start.png is published, for the AppStream record")
-configure_file(data/mibo.metainfo.xml.in ${_art}/mibo.metainfo.xml @ONLY)
-install(FILES ${_art}/mibo.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT game)
-install(FILES data/mibo.6 DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+
+# The release, its version and date, as the changelog kept in the tree
+# gives them: the package's changelog.gz and the record's <releases> agree.
+file(STRINGS packaging/changelog _changelog)
+list(GET _changelog 0 _head)
+if(NOT _head MATCHES "^mibo \\(([^)]+)\\) ")
+  message(FATAL_ERROR "packaging/changelog does not begin with a 'mibo (VERSION)' line: ${_head}")
+endif()
+set(_changelog_version ${CMAKE_MATCH_1})
+if(NOT _changelog_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/changelog's first entry is ${_changelog_version}, the project ${PROJECT_VERSION}")
+endif()
+set(MIBO_RELEASE_DATE)
+foreach(_line ${_changelog})
+  if(_line MATCHES "^ -- .*>  [A-Z][a-z][a-z], ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
+    set(_months Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+    list(FIND _months ${CMAKE_MATCH_2} _month)
+    math(EXPR _month "${_month} + 1")
+    set(_day ${CMAKE_MATCH_1})
+    foreach(_v _month _day)
+      string(LENGTH "${${_v}}" _n)
+      if(_n EQUAL 1)
+        set(${_v} 0${${_v}})
+      endif()
+    endforeach()
+    set(MIBO_RELEASE_DATE ${CMAKE_MATCH_3}-${_month}-${_day})
+    break()
+  endif()
+endforeach()
+if(NOT MIBO_RELEASE_DATE)
+  message(FATAL_ERROR "packaging/changelog's first entry has no ' -- NAME <ADDRESS>  DATE' line")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${CMAKE_SOURCE_DIR}/packaging/changelog)
+
+configure_file(data/mibo.desktop.in ${_art}/${MIBO_APP_ID}.desktop @ONLY)
+install(FILES ${_art}/${MIBO_APP_ID}.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications
+        COMPONENT game)
+configure_file(data/mibo.metainfo.xml.in ${_art}/${MIBO_APP_ID}.metainfo.xml @ONLY)
+install(FILES ${_art}/${MIBO_APP_ID}.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo
+        COMPONENT game)
 install(FILES ${_art}/start.png DESTINATION ${CMAKE_INSTALL_DATADIR}/mibo/screenshots COMPONENT game)
 foreach(_n ${MIBO_ICON_SIZES})
-  install(FILES ${_art}/mibo-${_n}.png RENAME mibo.png
+  install(FILES ${_art}/mibo-${_n}.png RENAME ${MIBO_APP_ID}.png
           DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${_n}x${_n}/apps COMPONENT game)
 endforeach()
+
+# The manual page and the changelog go compressed, without a time stamp in
+# the gzip header (the same source gives the same file); the copyright file
+# in Debian's machine-readable form beside them.
+find_program(MIBO_GZIP gzip REQUIRED)
+set(_docs ${CMAKE_BINARY_DIR}/docs)
+add_custom_command(OUTPUT ${_docs}/mibo.6.gz ${_docs}/changelog.gz
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_docs}
+  COMMAND ${MIBO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/data/mibo.6 > ${_docs}/mibo.6.gz
+  COMMAND ${MIBO_GZIP} -9nc ${CMAKE_SOURCE_DIR}/packaging/changelog > ${_docs}/changelog.gz
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/mibo.6 ${CMAKE_SOURCE_DIR}/packaging/changelog
+  COMMENT "Compressing the manual page and the changelog")
+add_custom_target(desktop_docs ALL DEPENDS ${_docs}/mibo.6.gz ${_docs}/changelog.gz)
+install(FILES ${_docs}/mibo.6.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man6 COMPONENT game)
+install(FILES ${_docs}/changelog.gz packaging/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT game)
 
 # cpack -G DEB: the game alone (mibo-script stays a developer's tool), its
 # library dependencies found by dpkg-shlibdeps (package dpkg-dev).

@@ -19,7 +19,39 @@ target_link_options(mibo_web PRIVATE
   "-sEXPORTED_RUNTIME_METHODS=['FS']"
   --embed-file ${CMAKE_SOURCE_DIR}/data/score.dat@/shipped/score.dat)
 
-set(_page_files index.html sw.js manifest.webmanifest icon.svg)
+# The page's icons are the game's own figure, as the desktop's: the tools
+# that draw them (mibo-script, mibo-icon) are built for the build machine
+# first, in a build of their own.
+include(ExternalProject)
+set(_host ${CMAKE_BINARY_DIR}/host-tools)
+ExternalProject_Add(host_tools
+  SOURCE_DIR ${CMAKE_SOURCE_DIR}
+  BINARY_DIR ${_host}
+  CMAKE_ARGS -DCMAKE_CXX_COMPILER=${MIBO_HOST_CXX} -DCMAKE_BUILD_TYPE=Release
+             -DMIBO_WITH_SDL=OFF -DMIBO_TESTS=OFF -DMIBO_FUZZ=OFF
+  BUILD_COMMAND ${CMAKE_COMMAND} --build ${_host} --target mibo-script mibo-icon
+  INSTALL_COMMAND ""
+  BUILD_ALWAYS ON
+  BUILD_BYPRODUCTS ${_host}/mibo-script ${_host}/mibo-icon)
+set(_art ${CMAKE_BINARY_DIR}/page-art)
+set(_page_icons ${MIBO_SITE}/icon-192.png ${MIBO_SITE}/icon-512.png
+    ${MIBO_SITE}/icon-maskable-512.png ${MIBO_SITE}/apple-touch-icon.png)
+add_custom_command(OUTPUT ${_page_icons}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${_art} ${MIBO_SITE}
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/score.dat ${_art}/score.dat
+  COMMAND ${_host}/mibo-script --dir ${_art} ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt
+  # The figure stands within 55..140 x 200..312 of the left panel.
+  COMMAND ${_host}/mibo-icon ${_art}/start.png 55 200 140 312
+          192 ${MIBO_SITE}/icon-192.png 512 ${MIBO_SITE}/icon-512.png
+  # A home screen's icon fills its square: the figure on its own ground.
+  COMMAND ${_host}/mibo-icon --maskable ${_art}/start.png 55 200 140 312
+          512 ${MIBO_SITE}/icon-maskable-512.png 180 ${MIBO_SITE}/apple-touch-icon.png
+  DEPENDS host_tools ${CMAKE_SOURCE_DIR}/tools/desktop_shot.txt ${CMAKE_SOURCE_DIR}/data/score.dat
+          ${CMAKE_SOURCE_DIR}/tools/mibo_icon.cpp
+  COMMENT "Drawing the page's icons from the start screen")
+add_custom_target(page_icons ALL DEPENDS ${_page_icons})
+
+set(_page_files index.html sw.js manifest.webmanifest)
 set(_page_out)
 foreach(_f ${_page_files})
   add_custom_command(OUTPUT ${MIBO_SITE}/${_f}

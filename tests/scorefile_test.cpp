@@ -31,6 +31,12 @@
 
 namespace {
 
+// A link the case plants: one that could not be made would leave the save
+// looking at another case than the one named.
+void made(int result, const char* what) {
+  if (result != 0) ADD_FAILURE() << what << ": " << std::strerror(errno);
+}
+
 // The file as it is stored: the signature, then the text shifted left.
 Bytes stored(const std::string& text) {
   Bytes out = {0xE1, 0xE2, 0xE3};
@@ -528,13 +534,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"a_link_that_leads_nowhere", false,
                     [](const std::string&) {
                       ::rename("score.dat", "old.dat");
-                      ::symlink("moved.dat", "score.dat");
+                      made(::symlink("moved.dat", "score.dat"), "symlink");
                     }},
         RefusedCase{"links_in_a_circle", false,
                     [](const std::string&) {
                       ::unlink("score.dat");
-                      ::symlink("other.dat", "score.dat");
-                      ::symlink("score.dat", "other.dat");
+                      made(::symlink("other.dat", "score.dat"), "symlink");
+                      made(::symlink("score.dat", "other.dat"), "symlink");
                     }},
         // The save reads the table first, to keep what another copy of the
         // game wrote.
@@ -552,7 +558,7 @@ INSTANTIATE_TEST_SUITE_P(
                     [](const std::string&) {
                       ::rename("score.dat", "table.dat");
                       ::chmod("table.dat", 0444);
-                      ::symlink("table.dat", "score.dat");
+                      made(::symlink("table.dat", "score.dat"), "symlink");
                     }}),
     [](const ::testing::TestParamInfo<RefusedCase>& i) { return std::string(i.param.what); });
 
@@ -637,7 +643,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string&, const std::string& e) {
                    std::string t = e + "/table.dat";
                    ::rename("score.dat", t.c_str());
-                   ::symlink(t.c_str(), "score.dat");
+                   made(::symlink(t.c_str(), "score.dat"), "symlink");
                    return t;
                  },
                  false, true, nullptr},
@@ -645,8 +651,8 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string&, const std::string& e) {
                    std::string t = e + "/table.dat";
                    ::rename("score.dat", t.c_str());
-                   ::symlink(t.c_str(), "middle.dat");
-                   ::symlink("middle.dat", "score.dat");
+                   made(::symlink(t.c_str(), "middle.dat"), "symlink");
+                   made(::symlink("middle.dat", "score.dat"), "symlink");
                    return t;
                  },
                  false, true, nullptr},
@@ -654,7 +660,7 @@ INSTANTIATE_TEST_SUITE_P(
                  [](const std::string&, const std::string&) {
                    ::mkdir("sub", 0755);
                    ::rename("score.dat", "sub/table.dat");
-                   ::symlink("sub/table.dat", "score.dat");
+                   made(::symlink("sub/table.dat", "score.dat"), "symlink");
                    return std::string("sub/table.dat");
                  },
                  false, true, nullptr},
@@ -687,7 +693,7 @@ INSTANTIATE_TEST_SUITE_P(
                  false, false, nullptr},
         KeptCase{"a_second_name", false, false,
                  [](const std::string&, const std::string&) {
-                   ::link("score.dat", "second.dat");
+                   made(::link("score.dat", "second.dat"), "link");
                    return std::string("score.dat");
                  },
                  true, true, "second.dat"},
@@ -706,7 +712,7 @@ INSTANTIATE_TEST_SUITE_P(
                    std::string t = e + "/table.dat";
                    ::rename("score.dat", t.c_str());
                    give_to_player(t.c_str());
-                   ::symlink(t.c_str(), "score.dat");
+                   made(::symlink(t.c_str(), "score.dat"), "symlink");
                    ::chmod(d.c_str(), 0555);
                    return t;
                  },
@@ -732,8 +738,8 @@ TEST_F(ScoreFile, ThingsPlantedUnderItsNamesAreLeftAlone) {
   std::string victim = elsewhere / "victim.dat";
   write_bytes(victim, Bytes{'v', 'i', 'c', 't', 'i', 'm'});
   Table want = old_file_and_an_entry();
-  ::symlink(victim.c_str(), ".score.dat.tmp-Linked");
-  ::symlink((elsewhere / "made.dat").c_str(), ".score.dat.tmp-Dangle");
+  made(::symlink(victim.c_str(), ".score.dat.tmp-Linked"), "symlink");
+  made(::symlink((elsewhere / "made.dat").c_str(), ".score.dat.tmp-Dangle"), "symlink");
   ::mkdir(".score.dat.tmp-Folder", 0755);
   ::mkfifo(".score.dat.tmp-Pipe00", 0666);
   std::string planted = listing(".");
@@ -783,7 +789,7 @@ TEST_F(ScoreFile, LeftoversOfKilledSavesGo) {
     write_bytes(name, Bytes{'k'});
   ::mkdir(".score.dat.tmp-Folder", 0755);
   ::mkdir(".score.dat.tmp-Folder/inside", 0755);
-  ::symlink(victim.c_str(), ".score.dat.tmp-Linked");
+  made(::symlink(victim.c_str(), ".score.dat.tmp-Linked"), "symlink");
   std::vector<std::string> others = files_in(".");
   for (const std::string& name : leftovers)
     others.erase(std::find(others.begin(), others.end(), name));
@@ -806,7 +812,7 @@ TEST_F(ScoreFile, LeftoversGoBesideTheFileALinkLeadsTo) {
   Table want = old_file_and_an_entry();
   std::string t = elsewhere / "table.dat";
   ::rename("score.dat", t.c_str());
-  ::symlink(t.c_str(), "score.dat");
+  made(::symlink(t.c_str(), "score.dat"), "symlink");
   write_bytes(elsewhere / ".table.dat.tmp-Killed", Bytes(10, 0x40));
   write_bytes(".score.dat.tmp-Killed", Bytes(10, 0x40));   // no file of ours is named so here
   ASSERT_EQ(fisi(2), 0);

@@ -1,6 +1,6 @@
 // mibo-icon: the program's icons, cut from a screenshot of the game.
 //
-//   mibo-icon SHOT.png LEFT TOP RIGHT BOTTOM SIZE OUT.png [SIZE OUT.png]...
+//   mibo-icon [--maskable] SHOT.png LEFT TOP RIGHT BOTTOM SIZE OUT.png [SIZE OUT.png]...
 //
 // Within the box LEFT..RIGHT x TOP..BOTTOM (inclusive) of SHOT, the
 // background (the colour of the box's top left pixel, as far as it reaches
@@ -14,6 +14,10 @@
 // averages the area each icon pixel covers, so the figure's dithered
 // colours blend as they do to the eye. Status 0 done, 1 when a file cannot
 // be read or written or the box holds no figure, 2 for bad arguments.
+//
+// --maskable makes icons a launcher may cut to any shape: the whole square
+// is the background, opaque, and the figure stays within the middle circle
+// of four fifths of the side that every shape keeps.
 #include <png.h>
 
 #include <cerrno>
@@ -125,6 +129,17 @@ bool figure_square(Image& box, double* x0, double* y0, double* side) {
   return true;
 }
 
+// The figure on its own background, opaque all over.
+void on_background(Image& icon, const uint8_t bg[4]) {
+  for (int y = 0; y < icon.h; y++)
+    for (int x = 0; x < icon.w; x++) {
+      uint8_t* q = icon.at(x, y);
+      double a = q[3] / 255.0;
+      for (int c = 0; c < 3; c++) q[c] = (uint8_t)std::lround(q[c] * a + bg[c] * (1 - a));
+      q[3] = 255;
+    }
+}
+
 // Each icon pixel is the average of the source area it covers, weighted by
 // how much of each source pixel falls in it; colours are premultiplied by
 // their opacity so the transparent surroundings darken nothing.
@@ -190,8 +205,14 @@ bool write_source(const char* path, const Image& img) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  bool maskable = argc > 1 && std::strcmp(argv[1], "--maskable") == 0;
+  if (maskable) {
+    argv++;
+    argc--;
+  }
   if (argc < 8 || (argc - 6) % 2 != 0) {
-    std::fprintf(stderr, "usage: mibo-icon SHOT.png LEFT TOP RIGHT BOTTOM SIZE OUT.png [SIZE OUT.png]...\n");
+    std::fprintf(stderr,
+                 "usage: mibo-icon [--maskable] SHOT.png LEFT TOP RIGHT BOTTOM SIZE OUT.png [SIZE OUT.png]...\n");
     return 2;
   }
   Image shot;
@@ -202,12 +223,22 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mibo-icon: the box must lie within the %d x %d shot\n", shot.w, shot.h);
     return 2;
   }
+  uint8_t bg[4];
+  std::memcpy(bg, shot.at(left, top), 4);
   Image box = cut_out(shot, left, top, right, bottom);
   double x0, y0, side;
   if (!figure_square(box, &x0, &y0, &side)) {
     std::fprintf(stderr, "mibo-icon: the box %d..%d x %d..%d holds only background\n", left, right,
                  top, bottom);
     return 1;
+  }
+  if (maskable) {
+    // The figure's square, whose corners reach out to the square's
+    // diagonal, within the circle of 4/5 of the icon's side.
+    double wider = side * std::sqrt(2.0) / 0.8;
+    x0 -= (wider - side) / 2;
+    y0 -= (wider - side) / 2;
+    side = wider;
   }
   for (int i = 6; i + 1 < argc; i += 2) {
     int size;
@@ -216,6 +247,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     Image icon = scaled(box, x0, y0, side, size);
+    if (maskable) on_background(icon, bg);
     bool ok = ends_with(argv[i + 1], ".cpp") ? write_source(argv[i + 1], icon)
                                              : write_png(argv[i + 1], icon);
     if (!ok) return 1;

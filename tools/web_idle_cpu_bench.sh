@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
-# The web page's figures: the size of its files, the time to its first
-# frame, and how much processor time Chromium's renderer takes while nobody
+# The web page's figures, each beside a bare canvas page served by the same
+# server in the same run: the size of its files, the time to its first
+# frame on a first visit and on the next ones, and how much processor time
+# Chromium's renderer takes and how often its threads wake while nobody
 # plays (the game's main loop polling, idle).
 #
 #   tools/web_idle_cpu_bench.sh SITE_DIR [SECONDS]
@@ -36,9 +38,38 @@ printf 'mibo.wasm: %d bytes (%d gzipped)\n' "$(size "$site/mibo.wasm")" "$(gz "$
 printf 'mibo.js: %d bytes (%d gzipped)\n' "$(size "$site/mibo.js")" "$(gz "$site/mibo.js")"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-web-bench.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# The page's files and, beside them, the bare page: a canvas of the game's
+# size, enlarged as the page's, with one picture put into it at once.
+mkdir "$work/site"
+for f in "$site"/*; do ln -s "$f" "$work/site/"; done
+cat >"$work/site/bare.html" <<'EOF'
+<!doctype html>
+<html><head><meta charset="utf-8"><title>bare</title>
+<style>html, body { margin: 0; background: #000; } canvas { width: 1280px; height: 960px; image-rendering: pixelated; }</style>
+</head><body><canvas id="c" width="640" height="480"></canvas>
+<script>
+  var c = document.getElementById('c').getContext('2d', {alpha: false});
+  var img = c.createImageData(640, 480);
+  for (var i = 0; i < img.data.length; i += 4) { img.data[i] = img.data[i + 1] = img.data[i + 2] = 170; img.data[i + 3] = 255; }
+  c.putImageData(img, 0, 0);
+  window.bareFirstFrameMs = performance.now();
+  // bare.html?tick: a seconds clock's cost, a few pixels redrawn each second.
+  if (location.search === '?tick') {
+    var tick = function () {
+      var s = new Date().getSeconds(), px = c.createImageData(70, 18);
+      for (var i = 0; i < px.data.length; i += 4) { px.data[i] = px.data[i + 1] = px.data[i + 2] = s & 1 ? 0 : 255; px.data[i + 3] = 255; }
+      c.putImageData(px, 85, 159);
+      setTimeout(tick, 1001 - Date.now() % 1000);
+    };
+    tick();
+  }
+</script></body></html>
+EOF
 . "$(dirname "$0")/../tests/web/serve.sh"
-serve_site "$site" "$work/server.log"
+serve_site "$work/site" "$work/server.log"
 trap 'kill $server 2>/dev/null || true; rm -rf "$work"' EXIT
 
-MIBO_URL=http://127.0.0.1:$port/ MIBO_CHROMIUM=$chromium MIBO_SECONDS=$seconds \
-  MIBO_NODE_MODULES=$node_dir/node_modules node "$here/web_idle_cpu_bench.mjs"
+MIBO_URL=http://127.0.0.1:$port/ MIBO_BARE_URL=http://127.0.0.1:$port/bare.html MIBO_CHROMIUM=$chromium \
+  MIBO_TICK_URL=http://127.0.0.1:$port/bare.html?tick \
+  MIBO_SECONDS=$seconds MIBO_NODE_MODULES=$node_dir/node_modules node "$here/web_idle_cpu_bench.mjs"

@@ -136,6 +136,8 @@ mergeInto(LibraryManager.library, {
         MIBO.push([1, p[0], p[1], 0, 0]);
       });
       canvas.addEventListener('keydown', function(e) {
+        // Tab and Escape take the keys out of the game, to the page.
+        if ((e.code === 'Tab' || e.code === 'Escape') && !e.ctrlKey && !e.altKey && !e.metaKey) return;
         MIBO.startAudio();
         if (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')) {
           e.preventDefault();
@@ -180,6 +182,12 @@ mergeInto(LibraryManager.library, {
     // How often the game gave the browser its turn: an idle game should
     // wake about once a second, for its clock.
     Module.miboWaits = function() { return MIBO.waits; };
+    // The game's polls, those of them that slept, and its passes (a polling
+    // loop reads the clock once a pass): a pass should sleep once at most.
+    Module.miboPolls = function() {
+      return {polls: Module._mibo_web_count(0), sleeps: Module._mibo_web_count(1),
+              passes: Module._mibo_web_count(2)};
+    };
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
@@ -188,9 +196,12 @@ mergeInto(LibraryManager.library, {
   },
 
   mibo_js_present__deps: ['$MIBO'],
-  mibo_js_present: function(rgba) {
-    MIBO.image.data.set(HEAPU8.subarray(rgba, rgba + MIBO.width * MIBO.height * 4));
-    MIBO.ctx.putImageData(MIBO.image, 0, 0);
+  mibo_js_present: function(rgba, x, y, w, h) {
+    // The rows the rectangle crosses, then the rectangle alone into the
+    // canvas.
+    var row = MIBO.width * 4;
+    MIBO.image.data.set(HEAPU8.subarray(rgba + y * row, rgba + (y + h) * row), y * row);
+    MIBO.ctx.putImageData(MIBO.image, 0, 0, x, y, w, h);
     MIBO.presents++;
     Module.miboPresents = MIBO.presents;
     // When the first picture reached the canvas, in the page's own clock

@@ -1,8 +1,9 @@
 // Keeps a copy of the page so that it starts without a network once it
 // has been visited. The network comes first, so a new build shows at the
 // next visit; the copy answers only when the network does not.
-const CACHE = 'mibo-v1';
-const FILES = ['./', 'index.html', 'mibo.js', 'mibo.wasm', 'manifest.webmanifest', 'icon.svg'];
+const CACHE = 'mibo-v2';
+const FILES = ['./', 'index.html', 'mibo.js', 'mibo.wasm', 'manifest.webmanifest', 'icon-192.png',
+               'icon-512.png', 'icon-maskable-512.png', 'apple-touch-icon.png'];
 
 self.addEventListener('install', (event) => {
   event.waitUntil(caches.open(CACHE).then((c) => c.addAll(FILES)).then(() => self.skipWaiting()));

@@ -42,7 +42,7 @@ stop_all_here() {
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.log" 2>&1 ||
   die "cmake --install failed: $(cat "$work/install.log")"
-entry="$prefix/share/applications/mibo.desktop"
+entry="$prefix/share/applications/io.github.mibo_game.mibo.desktop"
 [ -f "$entry" ] || die "no desktop entry at $entry"
 # The Exec line, its field codes (%f, %U, ...) dropped: none of them apply
 # to a start from the menu without files.
@@ -69,11 +69,11 @@ home="$work/home"
 run="$work/cwd"
 mkdir "$home" "$run"
 # What a desktop session gives a program it starts: a home, a display, the
-# programs' folder (here the prefix's) on the PATH, no XDG folders set.
+# games' folder (here the prefix's) on the PATH, no XDG folders set.
 # extra_env: more NAME=VALUE for the program.
 extra_env=()
 start_game() {  # ARGS...
-  (cd "$run" && exec env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$prefix/bin:/usr/bin:/bin" \
+  (cd "$run" && exec env -i HOME="$home" DISPLAY="$DISPLAY" PATH="$prefix/games:/usr/bin:/bin" \
     ASAN_OPTIONS="$ASAN_OPTIONS" "${extra_env[@]}" "${command[@]}" "$@" \
     </dev/null >"$work/stdout" 2>"$work/stderr") &
   mibo_pid=$!

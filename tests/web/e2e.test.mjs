@@ -1,7 +1,10 @@
-// The page in Chromium: the start screen pixel for pixel as mibo-script
-// draws it for the same date and time, a move on the canvas, one made with
-// mouse keys, a Top 10 entry that survives a reload, the pointer, the idle cost, and the page
-// starting again without a network.
+// The page in Chromium, its clock starting at mibo-script's start moment
+// with each page and running at the real pace: the start screen, the
+// clock's tick and a selected figure's blink pixel for pixel as mibo-script
+// draws them in the same second, the short game clicked at mibo-script's
+// moments, one move made with mouse keys, a Top 10 entry that survives a
+// reload, the pointer, the idle cost, and the page starting again without a
+// network.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
@@ -18,23 +21,35 @@ const SRC = process.env.MIBO_SRC;
 const OUT = process.env.MIBO_OUT;
 const W = 640, H = 480;
 // mibo-script's default start; the game takes its date, time and random
-// seed from the clock, so the browser's must stand still at the same moment.
+// seed from the clock, so the browser's starts at the same moment with
+// every page loaded, and flows on at the real pace.
 const START = Date.UTC(1995, 2, 7, 12, 0, 0);
 const BOARD = { l: 286, t: 82, r: 587, b: 383 };
 const WHOLE = { l: 0, t: 0, r: W - 1, b: H - 1 };
 // The black panel round the board, where the windows open: nothing in it
 // follows the clock.
 const PANEL = { l: 182, t: 62, r: 610, b: 408 };
+// What the clock's tick draws: the chronometer, the time of day, the large
+// figure's eyes.
+const CHRONOMETER = { l: 85, t: 159, r: 154, b: 176 };
+const TIME_OF_DAY = { l: 85, t: 127, r: 154, b: 144 };
+const EYES = { l: 70, t: 259, r: 126, b: 271 };
+// Square (i, j) of the board.
+const square = (i, j) => ({ l: 288 + 33 * i, t: 84 + 33 * j, r: 288 + 33 * i + 31, b: 84 + 33 * j + 31 });
 
-// The page's clock stands still at ms until the test moves it.
-function freezeDate(ms) {
+// The page's clock reads ms as the page begins to load and runs on at the
+// real pace from there, as a clock set to that moment would; the test can
+// set it again (__setTestClock), and it runs on from the new reading.
+function shiftDate(ms) {
   const Real = Date;
-  class Frozen extends Real {
-    constructor(...a) { if (a.length === 0) super(ms); else super(...a); }
-    static now() { return ms; }
+  let base = ms, from = Real.now();
+  const now = () => base + (Real.now() - from);
+  class Shifted extends Real {
+    constructor(...a) { if (a.length === 0) super(now()); else super(...a); }
+    static now() { return now(); }
   }
-  globalThis.Date = Frozen;
-  globalThis.__setTestClock = (v) => { ms = v; };
+  globalThis.Date = Shifted;
+  globalThis.__setTestClock = (v) => { base = v; from = Real.now(); };
 }
 
 async function canvasPixels(page, id = 'game') {
@@ -71,6 +86,58 @@ async function settle(page, ref, box, name, timeout = 15000) {
       return n;
     }
     await page.waitForTimeout(100);
+  }
+}
+
+// The canvas with the page's clock at the moment it was read, in
+// milliseconds since START; null when the reading straddles a second or
+// lies in the first MARGIN ms of one, where the game may still be drawing
+// the new second.
+const MARGIN = 200;
+async function snapshot(page, id = 'game') {
+  const got = await page.evaluate((id) => {
+    const t0 = Date.now();
+    const c = document.getElementById(id);
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const t1 = Date.now();
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { b64: btoa(s), t0, t1 };
+  }, id);
+  const a = got.t0 - START, b = got.t1 - START;
+  if (Math.floor(a / 1000) !== Math.floor(b / 1000) || a % 1000 < MARGIN) return null;
+  return { px: new Uint8Array(Buffer.from(got.b64, 'base64')), ms: a, second: Math.floor(a / 1000) };
+}
+
+// Waits until the page's clock reads START + ms.
+async function clockAt(page, ms) {
+  await page.waitForFunction((t) => Date.now() >= t, START + ms, { polling: 10, timeout: 30000 });
+}
+
+// The idle start screen as mibo-script draws it in each second since START.
+const idleRefs = new Map();
+function idleRef(second) {
+  if (!idleRefs.has(second)) idleRefs.set(second, readPng(join(REF, 'idle', `s${second}.png`)));
+  return idleRefs.get(second);
+}
+
+// Waits until the canvas shows, in the box, what mibo-script shows in the
+// same second of the clock (refs(second) its picture); the last count of
+// differing pixels is returned.
+async function settleAt(page, refs, box, name, timeout = 15000) {
+  const until = Date.now() + timeout;
+  let n = -1;
+  for (;;) {
+    const snap = await snapshot(page);
+    if (snap) {
+      n = differing(snap.px, refs(snap.second).rgba, box);
+      if (n === 0) return 0;
+    }
+    if (Date.now() > until) {
+      if (snap) writeFileSync(join(OUT, `${name}-at-${snap.second}s.rgba`), snap.px);
+      return n;
+    }
+    await page.waitForTimeout(50);
   }
 }
 
@@ -114,8 +181,8 @@ async function putTable(page, bytes) {
     const FS = Module.FS, path = '/data/score.dat';
     const stamp = FS.stat(path).mtime.getTime() + 1000;
     FS.writeFile(path, new Uint8Array(bytes));
-    // The storage copies files whose time stamp changed, and this
-    // page's clock stands still.
+    // The storage copies files whose time stamp changed, and this page's
+    // clock started at the same moment as the last one's.
     FS.utime(path, stamp, stamp);
     await new Promise((ok, fail) => FS.syncfs(false, (e) => (e ? fail(e) : ok())));
   }, bytes);
@@ -160,18 +227,70 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
   const browser = await chromium.launch({ executablePath: process.env.MIBO_CHROMIUM, args });
   const context = await browser.newContext({ viewport: { width: 1400, height: 1100 }, timezoneId: 'UTC',
                                            hasTouch: true });
-  await context.addInitScript(freezeDate, START);
+  await context.addInitScript(shiftDate, START);
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (e) => errors.push(e.message));
   try {
-    const startRef = readPng(join(REF, 'start/start.png'));
+    // The picture at the page's clock START + ms, which must lie well
+    // inside a second.
+    const shownAt = async (ms, name) => {
+      await clockAt(page, ms);
+      const snap = await snapshot(page);
+      assert.ok(snap, `the canvas read at ${ms} ms took too long`);
+      snap.real = Date.now();
+      snap.save = () => writeFileSync(join(OUT, `${name}-at-${snap.second}s.rgba`), snap.px);
+      return snap;
+    };
+    const pageClock = async () => (await page.evaluate(() => Date.now())) - START;
 
     await t.test('first visit: the shipped table is stored, the start screen is mibo-script\'s', async () => {
       await page.goto(URL);
       await started(page);
       assert.deepEqual(await readScores(page), new Uint8Array(readFileSync(join(SRC, 'data/score.dat'))));
-      assert.equal(await settle(page, startRef, WHOLE, 'start'), 0, 'pixels differ from the start screen');
+      assert.equal(await settleAt(page, idleRef, WHOLE, 'start'), 0, 'pixels differ from the start screen');
+    });
+
+    await t.test('the clock keeps real time: chronometer, time of day and eyes each second', async () => {
+      const first = Math.floor(await pageClock() / 1000) + 1;
+      const seen = [];
+      for (const second of [first, first + 1, first + 5]) {
+        const snap = await shownAt(second * 1000 + 500, 'clock');
+        const ref = idleRef(second);
+        for (const [what, box] of [['chronometer', CHRONOMETER], ['time of day', TIME_OF_DAY], ['large figure\'s eyes', EYES]]) {
+          const n = differing(snap.px, ref.rgba, box);
+          if (n) snap.save();
+          assert.equal(n, 0, `the ${what} at ${second} s as mibo-script shows it then`);
+        }
+        seen.push(snap.real);
+      }
+      const real = seen[2] - seen[0];
+      assert.ok(Math.abs(real - 5000) < 250, `the page's clock ran 5 s in ${real} ms`);
+    });
+
+    await t.test('a selected figure blinks each second', async () => {
+      // The yellow on (2, 8), mibo-script's figure selected at 500 ms.
+      const [x, y] = [370, 364];
+      await click(page, x, y);
+      const first = Math.floor(await pageClock() / 1000) + 1;
+      for (const second of [first, first + 1]) {
+        const snap = await shownAt(second * 1000 + 500, 'blink');
+        const ref = readPng(join(REF, 'blink', `b${second}.png`));
+        const n = differing(snap.px, ref.rgba, square(2, 8)) + differing(snap.px, ref.rgba, EYES);
+        if (n) snap.save();
+        assert.equal(n, 0, `the figure's eyes ${second % 2 ? 'shut' : 'open'} at ${second} s`);
+      }
+      // Let go again: the selection confines the pointer to the board, so
+      // once the game has taken the click the pointer can leave it.
+      await click(page, x, y);
+      const [ox, oy] = await at(page, 100, 150);
+      for (const until = Date.now() + 3000; ;) {
+        await page.mouse.move(ox, oy);
+        const tip = (await canvasPixels(page, 'pointer'))[(150 * W + 100) * 4 + 3];
+        if (tip === 255) break;
+        assert.ok(Date.now() < until, 'the figure let go');
+        await page.waitForTimeout(50);
+      }
     });
 
     await t.test('the canvas: whole factors, crisp, letterboxed; no system pointer', async () => {
@@ -189,8 +308,14 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
     await t.test('the drawn pointer follows the mouse', async () => {
       const [px, py] = await at(page, 100, 150);
       await page.mouse.move(px, py);
-      await page.waitForTimeout(300);
-      const over = await canvasPixels(page, 'pointer');
+      // Drawn once the game shows its pointer again (it hides it while it
+      // draws).
+      let over;
+      for (const until = Date.now() + 3000; ;) {
+        over = await canvasPixels(page, 'pointer');
+        if (over[(150 * W + 100) * 4 + 3] === 255 || Date.now() > until) break;
+        await page.waitForTimeout(50);
+      }
       const alpha = (x, y) => over[(y * W + x) * 4 + 3];
       const rgb = (x, y) => Array.from(over.subarray((y * W + x) * 4, (y * W + x) * 4 + 3));
       assert.equal(alpha(100, 150), 255, 'the tip is drawn');
@@ -248,12 +373,19 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       const busy = async () => (await cdp.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value;
       const before = await busy();
       const waitsBefore = await page.evaluate(() => Module.miboWaits());
+      const pollsBefore = await page.evaluate(() => Module.miboPolls());
       await page.waitForTimeout(3000);
       const used = await busy() - before;
       const waits = await page.evaluate(() => Module.miboWaits()) - waitsBefore;
+      const polls = await page.evaluate(() => Module.miboPolls());
       assert.ok(used < 0.3, `${used.toFixed(3)} s of work in 3 s of idling`);
       // It sleeps until its clock's next second, not a few milliseconds at a time.
       assert.ok(waits <= 10, `${waits} wake-ups in 3 s of idling`);
+      // And the main loop goes round every second it wakes for: a pass
+      // sleeps once at most.
+      const passes = polls.passes - pollsBefore.passes, sleeps = polls.sleeps - pollsBefore.sleeps;
+      assert.ok(passes >= 3, `${passes} passes of the main loop in 3 s`);
+      assert.ok(sleeps <= passes, `${sleeps} sleeps in ${passes} passes`);
     });
 
     await t.test('mouse keys: off at first; switched on they stay on after a reload and play a move', async () => {
@@ -288,7 +420,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(await box.isChecked(), true, 'on after a reload');
       // The game resets its mouse as it starts: the pointer is set once the
       // start screen is up.
-      assert.equal(await settle(page, startRef, WHOLE, 'keys-start'), 0);
+      assert.equal(await settleAt(page, idleRef, WHOLE, 'keys-start'), 0);
       await watchKeys();
 
       // The short game's first move, walked to and clicked from the keys,
@@ -323,7 +455,10 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.keyboard.press('Numpad5');
       await page.waitForTimeout(450);
       for (const key of across) await page.keyboard.press(key);
-      await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500);
+      // The walk took longer than mibo-script's clicks: the clock is set to
+      // the moment of its last click, so that the move ends in the same
+      // second as there.
+      await page.evaluate((ms) => __setTestClock(ms), START + move.from);
       await page.keyboard.press('Numpad5');
       const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
       assert.equal(await settle(page, ref, BOARD, `keys-${move.step}`), 0, `the board after ${move.step}`);
@@ -401,17 +536,28 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.deepEqual(Array.from(await readScores(page)), low);
     });
 
-    await t.test('moves on the canvas, to a line of five', async () => {
-      assert.equal(await settle(page, startRef, WHOLE, 'restart'), 0);
-      for (const move of shortGameMoves()) {
-        for (const [i, [x, y]] of move.clicks.entries()) {
-          if (i === move.clicks.length - 1)
-            await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500);
-          await click(page, x, y);
-          await page.waitForTimeout(450);
+    await t.test('the short game, clicked at mibo-script\'s moments with a player\'s 50 ms clicks', async () => {
+      await page.reload();
+      await started(page);
+      const script = readFileSync(join(SRC, 'tests/scenarios/common/short_game.txt'), 'utf8').split('\n');
+      let ms = 0;
+      for (const line of script) {
+        const [word, a, b] = line.trim().split(/\s+/);
+        if (word === 'wait') {
+          ms += +a;
+        } else if (word === 'click') {
+          await clockAt(page, ms);
+          await click(page, +a, +b);
+          ms += 50;
+        } else if (word === 'shot' && a !== 'step5-trace.png') {
+          // The board as mibo-script shows it at the same moment; the trace
+          // is caught in the middle of the move and left out.
+          await clockAt(page, ms);
+          const px = await canvasPixels(page);
+          const n = differing(px, readPng(join(SRC, 'tests/scenarios/play_game/expected', a)).rgba, BOARD);
+          if (n) writeFileSync(join(OUT, `${a}.rgba`), px);
+          assert.equal(n, 0, `the board of ${a} at ${ms} ms`);
         }
-        const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
-        assert.equal(await settle(page, ref, BOARD, move.step), 0, `the board after ${move.step}`);
       }
       // The first click started the sound; the moves' traces and the
       // refused square beeped through it.
@@ -479,7 +625,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await context.setOffline(true);
       await page.reload();
       await started(page);
-      assert.equal(await settle(page, startRef, WHOLE, 'offline'), 0);
+      assert.equal(await settleAt(page, idleRef, WHOLE, 'offline'), 0);
       await context.setOffline(false);
     });
 

@@ -4,7 +4,12 @@ import { readFileSync } from 'node:fs';
 import { inflateSync } from 'node:zlib';
 
 export function readPng(path) {
-  const buf = readFileSync(path);
+  return decodePng(readFileSync(path), path);
+}
+
+// The same from the bytes of a PNG (a Buffer); name for the errors.
+export function decodePng(buf, name = 'the PNG') {
+  const path = name;
   if (buf.readUInt32BE(0) !== 0x89504e47) throw new Error(`${path}: not a PNG`);
   let pos = 8, width = 0, height = 0, type = 0, palette = null, trns = null;
   const idat = [];

@@ -23,13 +23,19 @@ if [ ! -d "$work/node/node_modules/playwright-core" ]; then
   npm install --prefix "$work/node" --no-audit --no-fund --silent playwright-core
 fi
 
-# The references: mibo-script on the same date and time as the browser's
-# frozen clock (its default start), before the clock's first tick.
+# The references: mibo-script from the same date and time as the browser's
+# clock starts at with each page (its default start), in the middle of each
+# second: the idle start screen, and a figure selected at 500 ms.
 ref=$work/ref
-rm -rf "$ref" && mkdir -p "$ref/start" "$ref/top10"
-cp "$src/data/score.dat" "$ref/start/"
-printf 'wait 500\nshot start.png\n' >"$ref/start/input.txt"
-"$script" --dir "$ref/start" "$ref/start/input.txt" >/dev/null
+rm -rf "$ref" && mkdir -p "$ref/idle" "$ref/blink" "$ref/top10"
+cp "$src/data/score.dat" "$ref/idle/"
+cp "$src/data/score.dat" "$ref/blink/"
+{ printf 'wait 500\nshot s0.png\n'; for s in $(seq 1 40); do printf 'wait 1000\nshot s%d.png\n' "$s"; done; } \
+  >"$ref/idle/input.txt"
+"$script" --dir "$ref/idle" "$ref/idle/input.txt" >/dev/null
+{ printf 'wait 500\nclick 370 364\nwait 950\nshot b1.png\n'
+  for s in $(seq 2 40); do printf 'wait 1000\nshot b%d.png\n' "$s"; done; } >"$ref/blink/input.txt"
+"$script" --dir "$ref/blink" "$ref/blink/input.txt" >/dev/null
 # The Top 10 as the test's game leaves it, its window open (the clock has
 # ticked by then: the test compares the panel round the board alone).
 cp "$src/tests/scenarios/scores_quit_entry/expected/score.dat" "$ref/top10/"
@@ -51,4 +57,4 @@ export MIBO_URL=http://127.0.0.1:$port/ MIBO_REF=$ref MIBO_SRC=$src MIBO_OUT=$wo
 export MIBO_NODE_MODULES=$work/node/node_modules
 export MIBO_CHROMIUM=${MIBO_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}
 rm -rf "$work/out" && mkdir -p "$work/out"
-node --test --test-concurrency=1 "$here/e2e.test.mjs"
+node --test --test-concurrency=1 "$here/e2e.test.mjs" "$here/layout.test.mjs"

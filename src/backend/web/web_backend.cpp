@@ -4,7 +4,8 @@
 // (Asyncify unwinds the game's stack and winds it back). A poll that finds
 // nothing to do for a while sleeps until the next event or the next moment
 // something is due (a new second for the clock, a frame), so an idle page
-// costs next to no processor time. The mouse buttons reach the game by the
+// costs next to no processor time; after a sleep the loop runs free for a
+// few passes, so one pass sleeps once at most. The mouse buttons reach the game by the
 // same rule as in the window (button_taps.h): the browser, too, hands over
 // its events in batches between the game's turns.
 #include "backend/web/web_backend.h"
@@ -28,7 +29,9 @@
 // The page's side, in web/library.js.
 extern "C" {
 void mibo_js_open(int width, int height);
-void mibo_js_present(const uint8_t* rgba);
+// The rectangle x, y, w, h of the picture (rows of SCREEN_W pixels) into
+// the canvas.
+void mibo_js_present(const uint8_t* rgba, int x, int y, int w, int h);
 void mibo_js_arrow(const uint8_t* rgba, int width, int height);
 void mibo_js_pointer(int visible, int x, int y);
 void mibo_js_speaker(int hz);
@@ -60,6 +63,8 @@ const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn
 const int IDLE_POLLS = 50;            // empty polls before the polls start sleeping
 
 uint8_t rgba[SCREEN_W * SCREEN_H * 4];
+// The picture the canvas shows, in the game's colours.
+uint8_t shown_fb[SCREEN_W * SCREEN_H];
 
 struct Bytes {
   const unsigned char* bytes;
@@ -75,11 +80,14 @@ void put_bytes(void* ctx, const unsigned char*, size_t, unsigned char* out) {
 struct Page : Backend {
   bool open = false;
   bool picture_changed = true;
+  bool canvas_blank = true;  // nothing has been put into the canvas yet
   uint64_t last_present_us = 0;
   uint64_t last_yield_us = 0;
   int shown_x = -1, shown_y = -1;
   bool shown_pointer = false;
   int idle_polls = 0;
+  // Counts for mibo_web_count().
+  uint64_t polls = 0, poll_sleeps = 0, clock_polls = 0;
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
 
@@ -196,19 +204,41 @@ struct Page : Backend {
   }
 
   // The picture through the palette into the canvas; the pointer lies on a
-  // canvas of its own above it, so moving it repaints nothing else.
+  // canvas of its own above it, so moving it repaints nothing else. Only
+  // the rectangle round the pixels that changed goes to the canvas, and a
+  // redraw that changed nothing sends nothing: the browser then has no new
+  // frame to make.
   void present() {
     if (!open) return;
     if (picture_changed) {
       const uint8_t* fb = gfx_framebuffer();
-      for (int i = 0; i < SCREEN_W * SCREEN_H; i++) {
-        uint32_t c = gfx_palette[fb[i] & 15];
-        rgba[i * 4] = (uint8_t)(c >> 16);
-        rgba[i * 4 + 1] = (uint8_t)(c >> 8);
-        rgba[i * 4 + 2] = (uint8_t)c;
-        rgba[i * 4 + 3] = 255;
+      int x0 = SCREEN_W, x1 = -1, y0 = SCREEN_H, y1 = -1;
+      for (int y = 0; y < SCREEN_H; y++) {
+        const uint8_t* a = fb + y * SCREEN_W;
+        const uint8_t* b = shown_fb + y * SCREEN_W;
+        if (!canvas_blank && std::memcmp(a, b, SCREEN_W) == 0) continue;
+        int l = 0, r = SCREEN_W - 1;
+        if (!canvas_blank) {
+          while (a[l] == b[l]) l++;
+          while (a[r] == b[r]) r--;
+        }
+        x0 = std::min(x0, l);
+        x1 = std::max(x1, r);
+        if (y < y0) y0 = y;
+        y1 = y;
       }
-      mibo_js_present(rgba);
+      for (int y = y0; y <= y1; y++)
+        for (int x = x0; x <= x1; x++) {
+          int i = y * SCREEN_W + x;
+          uint32_t c = gfx_palette[fb[i] & 15];
+          rgba[i * 4] = (uint8_t)(c >> 16);
+          rgba[i * 4 + 1] = (uint8_t)(c >> 8);
+          rgba[i * 4 + 2] = (uint8_t)c;
+          rgba[i * 4 + 3] = 255;
+          shown_fb[i] = fb[i];
+        }
+      if (y1 >= 0) mibo_js_present(rgba, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+      canvas_blank = false;
       picture_changed = false;
     }
     shown_pointer = pointer_visible();
@@ -241,21 +271,34 @@ struct Page : Backend {
 
   void poll(PollKind kind) override {
     if (!open) return;
+    polls++;
+    if (kind == PollKind::clock) clock_polls++;
     bool busy = pump();
+    bool slept = false;
+    if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
+      // Nothing has happened for a while, and the game only polls: nothing
+      // it reads can change before an event or the next second. What woke
+      // the sleep is this poll's to see.
+      poll_sleeps++;
+      sleep_until(next_due());
+      busy = pump();
+      slept = true;
+    }
     if (kind == PollKind::mouse)
       input_buttons(buttons.read());
     else if (kind == PollKind::clock)
       buttons.clock_read();
     if (present_if_due()) busy = true;
-    if (busy) {
+    // After a sleep the loop runs free for IDLE_POLLS polls, more than any
+    // of its passes makes, so that it sees what came (the new second, a
+    // click) before the polls sleep again. A sleep in each poll of a pass
+    // would hold the pass up once for each of them: the loop would take
+    // several seconds a pass, and its clock tick would miss seconds.
+    if (busy || slept)
       idle_polls = 0;
-    } else if (idle_polls < IDLE_POLLS) {
+    else if (idle_polls < IDLE_POLLS)
       idle_polls++;
-    } else {
-      sleep_until(next_due());
-      return;
-    }
-    if (now_us() - last_yield_us >= YIELD_EVERY_US) sleep_until(0);
+    if (!slept && now_us() - last_yield_us >= YIELD_EVERY_US) sleep_until(0);
   }
 
   void wait_until_us(uint64_t t) override {
@@ -325,6 +368,17 @@ struct Page : Backend {
 Page the_page;
 
 }  // namespace
+
+// What the polls did, for a look from the page's console or a test:
+// 0 polls, 1 polls that slept, 2 clock reads (one a pass of a polling loop).
+extern "C" EMSCRIPTEN_KEEPALIVE double mibo_web_count(int which) {
+  switch (which) {
+    case 0: return (double)the_page.polls;
+    case 1: return (double)the_page.poll_sleeps;
+    case 2: return (double)the_page.clock_polls;
+    default: return -1;
+  }
+}
 
 bool web_storage_open(void) {
   bool stored = mibo_js_storage_open(DATA_DIR) == 0;
