@@ -2,6 +2,7 @@
 // speaker, the storage. Linked into mibo.js with --js-library; the page
 // (index.html) hands over its elements through Module.miboPage.
 mergeInto(LibraryManager.library, {
+  $MIBO__deps: ['$FS', '$IDBFS'],
   $MIBO: {
     queue: [],
     wake: null,
@@ -20,6 +21,32 @@ mergeInto(LibraryManager.library, {
     unlock: null,
     width: 640,
     height: 480,
+
+    // A sync of the page's files with the storage. The browser may have
+    // cleared the storage while the page ran ("clear site data"), closing
+    // the connection the page keeps open: a sync that fails forgets that
+    // connection and tries once more on a fresh one, which finds the
+    // storage as it is now, empty. Then the page's files follow the storage
+    // (a pull), or fill it anew (a flush).
+    sync: function(populate, done) {
+      FS.syncfs(populate, function(err) {
+        if (!err) {
+          done(0);
+          return;
+        }
+        var forgot = false;
+        for (var name in IDBFS.dbs) {
+          try { IDBFS.dbs[name].close(); } catch (e) {}
+          delete IDBFS.dbs[name];
+          forgot = true;
+        }
+        if (!forgot) {
+          done(1);
+          return;
+        }
+        FS.syncfs(populate, function(again) { done(again ? 1 : 0); });
+      });
+    },
 
     push: function(ev) {
       // A game that stopped reading must not make the page hoard events.
@@ -327,18 +354,14 @@ mergeInto(LibraryManager.library, {
 
   // The storage as it is now into the page's files: what other tabs saved
   // since this one last looked.
-  mibo_js_storage_pull__deps: ['$FS'],
+  mibo_js_storage_pull__deps: ['$FS', '$MIBO'],
   mibo_js_storage_pull: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(true, wakeUp); });
   },
 
-  mibo_js_storage_flush__deps: ['$FS'],
+  mibo_js_storage_flush__deps: ['$FS', '$MIBO'],
   mibo_js_storage_flush: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      FS.syncfs(false, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(false, wakeUp); });
   },
 
   mibo_js_mtime__deps: ['$FS'],

@@ -5,6 +5,7 @@
 // them as the game always started them.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct WindowSettings {
   // true: the window opens in full screen, at the desktop's resolution,
@@ -25,13 +26,16 @@ struct WindowSettings {
   // then counts as present with no mouse at all. Off: the pad's keys reach
   // the game as they always did.
   bool mouse_keys = false;
+  // The name the player last entered in the Top 10 (at most 10 bytes,
+  // code page 437), kept for an entry that a logout cuts short.
+  std::string last_name;
 
   static constexpr int scale_max = 8;
   static constexpr int volume_max = 100;
 
   bool operator==(const WindowSettings& o) const {
     return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume &&
-           mouse_keys == o.mouse_keys;
+           mouse_keys == o.mouse_keys && last_name == o.last_name;
   }
   bool operator!=(const WindowSettings& o) const { return !(*this == o); }
 };

@@ -22,3 +22,4 @@ void recording_note_update_begin(const char*) {}
 void replay_input_key(uint16_t) {}
 void replay_input_quit(void) {}
 void recording_use_clock(const RecordingClock&) {}
+void recording_use_platform(const RecordingPlatform&) {}
