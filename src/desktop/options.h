@@ -17,6 +17,8 @@ struct CommandLine {
   std::optional<int> volume;
   // --mouse-keys, --no-mouse-keys.
   std::optional<bool> mouse_keys;
+  // --marks, --no-marks.
+  std::optional<bool> marks;
   // --data-dir: the folder of the game's files instead of the usual one.
   std::optional<std::string> data_dir;
   // --record: a recording of the game in that file too; --replay: a
@@ -48,6 +50,7 @@ std::string version_text(void);
 //   mouse_keys = yes | no
 //   last_name = the name last entered in the Top 10, written by the game
 //               (printable ASCII, other bytes and a blank at either end as \xHH)
+//   marks = yes | no
 //
 // Read over s: a line that is not of this form, names no setting or gives
 // a bad value is left out and warned about, and the next lines are still

@@ -29,13 +29,17 @@ struct WindowSettings {
   // The name the player last entered in the Top 10 (at most 10 bytes,
   // code page 437), kept for an entry that a logout cuts short.
   std::string last_name;
+  // true: every little figure carries the mark of its kind, so that the
+  // kinds can be told apart without their colors. Not the window's own
+  // business: the entry point hands it to the game's drawing.
+  bool marks = false;
 
   static constexpr int scale_max = 8;
   static constexpr int volume_max = 100;
 
   bool operator==(const WindowSettings& o) const {
     return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume &&
-           mouse_keys == o.mouse_keys && last_name == o.last_name;
+           mouse_keys == o.mouse_keys && last_name == o.last_name && marks == o.marks;
   }
   bool operator!=(const WindowSettings& o) const { return !(*this == o); }
 };

@@ -436,7 +436,10 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
       if (whole_header(r, &h, &raw_n, &packed_n, &why))
         whole = (size_t)(r.p - bytes.data()) + (size_t)packed_n + 4 + 1;
     } else if (r.ok && format == RECORDING_FORMAT) {
-      whole = MAX_FILE_BYTES + 1;
+      // Its blocks to the end, as long as it is now (it may be the file
+      // of a game still going), and never more than a recording may be.
+      uint64_t now = (uint64_t)st.st_size + 1;
+      whole = (size_t)(now < MAX_FILE_BYTES + 1 ? now : MAX_FILE_BYTES + 1);
     }
     if (whole > bytes.size()) ok = read_more(fd, &bytes, whole - bytes.size());
     if (ok && r.ok && format == RECORDING_FORMAT && bytes.size() > MAX_FILE_BYTES) {
