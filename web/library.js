@@ -21,15 +21,52 @@ mergeInto(LibraryManager.library, {
     unlock: null,
     width: 640,
     height: 480,
+    dataMount: null,
+    recMount: null,
+    recordingsDir: null,
+    recBusy: false,
+    recAgain: false,
+    recPushes: 0,
+    watching: false,
+    watchSpeed: 1,
 
-    // A sync of the page's files with the storage. The browser may have
+    // The recordings as they are now into the browser's storage; one write
+    // at a time, and one more after it when asked meanwhile.
+    pushRecordings: function() {
+      if (!MIBO.recMount) return;
+      if (MIBO.recBusy) {
+        MIBO.recAgain = true;
+        return;
+      }
+      MIBO.recBusy = true;
+      IDBFS.syncfs(MIBO.recMount, false, function() {
+        MIBO.recBusy = false;
+        MIBO.recPushes++;
+        if (MIBO.recAgain) {
+          MIBO.recAgain = false;
+          MIBO.pushRecordings();
+        }
+      });
+    },
+
+    // 0 pauses a watched replay, 1, 2, 4 its speed.
+    setWatchSpeed: function(v) {
+      MIBO.watchSpeed = v;
+      if (MIBO.wake) MIBO.wake();
+    },
+
+    // A sync of the page's data folder with the storage. The browser may have
     // cleared the storage while the page ran ("clear site data"), closing
     // the connection the page keeps open: a sync that fails forgets that
     // connection and tries once more on a fresh one, which finds the
     // storage as it is now, empty. Then the page's files follow the storage
     // (a pull), or fill it anew (a flush).
     sync: function(populate, done) {
-      FS.syncfs(populate, function(err) {
+      if (!MIBO.dataMount) {
+        done(1);
+        return;
+      }
+      IDBFS.syncfs(MIBO.dataMount, populate, function(err) {
         if (!err) {
           done(0);
           return;
@@ -44,7 +81,7 @@ mergeInto(LibraryManager.library, {
           done(1);
           return;
         }
-        FS.syncfs(populate, function(again) { done(again ? 1 : 0); });
+        IDBFS.syncfs(MIBO.dataMount, populate, function(again) { done(again ? 1 : 0); });
       });
     },
 
@@ -288,6 +325,12 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
+    // The recordings: their folder (none while watching one), how often
+    // they were written back to the storage, a watched replay's speed.
+    Module.miboRecordings = function() {
+      return {dir: MIBO.watching ? null : MIBO.recordingsDir, pushes: MIBO.recPushes,
+              watching: MIBO.watching, speed: MIBO.watchSpeed};
+    };
     if (page.mouseKeys) MIBO.setMouseKeys(true);
     // Gamepads: one connected now, or later (browsers show them to the
     // page after a first press of a button).
@@ -382,13 +425,78 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       try {
         FS.mkdir(path);
-        FS.mount(IDBFS, {}, path);
+        MIBO.dataMount = FS.mount(IDBFS, {}, path).mount;
       } catch (err) {
         wakeUp(1);
         return;
       }
-      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+      IDBFS.syncfs(MIBO.dataMount, true, function(err) { wakeUp(err ? 1 : 0); });
     });
+  },
+
+  // The recordings' folder, a storage of its own: the data folder's pulls
+  // (what other tabs saved) never come over the recording this tab writes.
+  // It is written back every second while the game records, and after
+  // each save; read once, as the page starts.
+  mibo_js_recordings_open__deps: ['$FS', '$IDBFS', '$MIBO'],
+  mibo_js_recordings_open: function(dir) {
+    var path = UTF8ToString(dir);
+    return Asyncify.handleSleep(function(wakeUp) {
+      MIBO.recordingsDir = path;
+      try {
+        FS.mkdir(path);
+        MIBO.recMount = FS.mount(IDBFS, {}, path).mount;
+      } catch (err) {
+        MIBO.recMount = null;
+        wakeUp(1);
+        return;
+      }
+      IDBFS.syncfs(MIBO.recMount, true, function(err) {
+        setInterval(MIBO.pushRecordings, 1000);
+        window.addEventListener('pagehide', MIBO.pushRecordings);
+        wakeUp(err ? 1 : 0);
+      });
+    });
+  },
+
+  mibo_js_recordings_push__deps: ['$MIBO'],
+  mibo_js_recordings_push: function() { MIBO.pushRecordings(); },
+
+  mibo_js_watch_speed__deps: ['$MIBO'],
+  mibo_js_watch_speed: function() { return MIBO.watchSpeed; },
+
+  // The recording the page was opened to watch (kept by the page's
+  // Recordings panel before it reloaded), put at path; 0 when there is none.
+  mibo_js_watch_file__deps: ['$FS', '$MIBO'],
+  mibo_js_watch_file: function(dir, name, cap) {
+    var path = UTF8ToString(dir);
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = Module.miboPage;
+      if (!page || !page.watchBytes) {
+        wakeUp(0);
+        return;
+      }
+      page.watchBytes().then(function(file) {
+        if (!file) return wakeUp(0);
+        // The file's own name, as far as it is a plain one.
+        var base = String(file.name || 'recording.rec').replace(/[^A-Za-z0-9._ -]/g, '_').slice(0, 200);
+        if (/^\.*$/.test(base)) base = 'recording.rec';
+        try { FS.mkdir(path); } catch (err) {}
+        FS.writeFile(path + '/' + base, file.bytes);
+        stringToUTF8(base, name, cap);
+        MIBO.watching = true;
+        // The speed as the page's controls stand, then their changes.
+        MIBO.watchSpeed = page.watchSpeedNow ? page.watchSpeedNow() : 1;
+        Module.miboWatchSpeed = MIBO.setWatchSpeed;
+        wakeUp(1);
+      }, function() { wakeUp(0); });
+    });
+  },
+
+  mibo_js_watch_said__deps: ['$MIBO'],
+  mibo_js_watch_said: function(message) {
+    var text = UTF8ToString(message);
+    if (Module.miboPage && Module.miboPage.watchEnded) Module.miboPage.watchEnded(text);
   },
 
   // Saves of the Top 10 from other tabs of the page wait for this one's
@@ -427,12 +535,12 @@ mergeInto(LibraryManager.library, {
 
   // The storage as it is now into the page's files: what other tabs saved
   // since this one last looked.
-  mibo_js_storage_pull__deps: ['$FS', '$MIBO'],
+  mibo_js_storage_pull__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_pull: function() {
     return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(true, wakeUp); });
   },
 
-  mibo_js_storage_flush__deps: ['$FS', '$MIBO'],
+  mibo_js_storage_flush__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_flush: function() {
     return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(false, wakeUp); });
   },
