@@ -30,16 +30,63 @@ mergeInto(LibraryManager.library, {
     watching: false,
     watchSpeed: 1,
 
-    // The recordings as they are now into the browser's storage; one write
-    // at a time, and one more after it when asked meanwhile.
+    // The recordings' files and folders (path: time stamp in ms) as this
+    // tab last read them from the browser's storage or wrote them there.
+    recKnown: null,
+
+    // This tab's changes to the recordings into the browser's storage: the
+    // files it wrote since its last write-back, and the removal of those it
+    // removed. Other tabs share the storage, so what another tab saved
+    // meanwhile (a Top 10 entry's recording this tab never read) stays.
+    writeRecordings: function(done) {
+      IDBFS.getDB(MIBO.recMount.mountpoint, function(err, db) {
+        if (err) return done(err);
+        IDBFS.getLocalSet(MIBO.recMount, function(err, local) {
+          if (err) return done(err);
+          var known = MIBO.recKnown, now = {}, put = [], gone = [];
+          for (var p in local.entries) {
+            now[p] = local.entries[p]['timestamp'].getTime();
+            if (known[p] !== now[p]) put.push(p);
+          }
+          for (var q in known) if (!(q in now)) gone.push(q);
+          if (!put.length && !gone.length) return done(null);
+          var tx;
+          try {
+            tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+            var store = tx.objectStore(IDBFS.DB_STORE_NAME);
+            // Folders before the files in them; files removed before their
+            // folders. The contents are taken now, as the stamps were.
+            put.sort().forEach(function(p) {
+              IDBFS.loadLocalEntry(p, function(err, entry) {
+                if (err) throw err;
+                store.put(entry, p);
+              });
+            });
+            gone.sort().reverse().forEach(function(p) { store.delete(p); });
+          } catch (e) {
+            try { if (tx) tx.abort(); } catch (e2) {}
+            return done(e);
+          }
+          // Written whole or not at all: what failed is tried again next time.
+          tx.oncomplete = function() {
+            MIBO.recKnown = now;
+            done(null);
+          };
+          tx.onabort = function() { done(tx.error || new Error('not written')); };
+        });
+      });
+    },
+
+    // This tab's changes to the recordings into the browser's storage; one
+    // write at a time, and one more after it when asked meanwhile.
     pushRecordings: function() {
-      if (!MIBO.recMount) return;
+      if (!MIBO.recMount || !MIBO.recKnown) return;
       if (MIBO.recBusy) {
         MIBO.recAgain = true;
         return;
       }
       MIBO.recBusy = true;
-      IDBFS.syncfs(MIBO.recMount, false, function() {
+      MIBO.writeRecordings(function() {
         MIBO.recBusy = false;
         MIBO.recPushes++;
         if (MIBO.recAgain) {
@@ -452,6 +499,12 @@ mergeInto(LibraryManager.library, {
         return;
       }
       IDBFS.syncfs(MIBO.recMount, true, function(err) {
+        // What the storage gave: the write-backs send what changed since.
+        IDBFS.getLocalSet(MIBO.recMount, function(e, local) {
+          MIBO.recKnown = {};
+          if (e) return;
+          for (var p in local.entries) MIBO.recKnown[p] = local.entries[p]['timestamp'].getTime();
+        });
         setInterval(MIBO.pushRecordings, 1000);
         window.addEventListener('pagehide', MIBO.pushRecordings);
         wakeUp(err ? 1 : 0);

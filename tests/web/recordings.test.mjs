@@ -3,7 +3,8 @@
 // and replayed by mibo-script to the page's last picture; a headless
 // recording opened in the page plays there to mibo-script's last picture,
 // at its speeds, paused and resumed, and saves nothing; a damaged file gets
-// the desktop's message; the panel is worked from the keyboard.
+// the desktop's message; the panel is worked from the keyboard; a Top 10
+// entry's recording saved in one tab outlives another tab's write-backs.
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
@@ -68,6 +69,45 @@ async function click(page, x, y) {
   await page.mouse.click(box.x + (x + 0.5) * box.width / W, box.y + (y + 0.5) * box.height / H, { delay: 50 });
 }
 
+// A table of low scores into the browser's storage, which the short
+// game's 5 enters.
+async function lowTable(page) {
+  await page.evaluate(async (bytes) => {
+    const FS = Module.FS, path = '/data/score.dat';
+    const stamp = FS.stat(path).mtime.getTime() + 1000;
+    FS.writeFile(path, new Uint8Array(bytes));
+    FS.utime(path, stamp, stamp);
+    await new Promise((ok, fail) => FS.syncfs(false, (e) => (e ? fail(e) : ok())));
+  }, Array.from(readFileSync(join(SRC, 'tests/scenarios/scores_quit_entry/files/score.dat'))));
+}
+
+// The short game's moves at their moments, from the page's start; the
+// moment of its last move.
+async function shortGame(page) {
+  let ms = 0;
+  for (const line of readFileSync(join(SRC, 'tests/scenarios/common/short_game.txt'), 'utf8').split('\n')) {
+    const [word, a, b] = line.trim().split(/\s+/);
+    if (word === 'wait') ms += +a;
+    if (word === 'click') {
+      await clockAt(page, ms);
+      await click(page, +a, +b);
+      ms += 50;
+    }
+  }
+  await clockAt(page, ms);
+  return ms;
+}
+
+// Quit after the short game's last move, and a name for the Top 10: the
+// game ends.
+async function enterTop10(page, ms, name) {
+  await page.keyboard.press('q');
+  await clockAt(page, ms + 4000);
+  await page.keyboard.type(name);
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 10000 });
+}
+
 // mibo-script replaying a file: its status, what it said, its last picture.
 function replayHeadless(file, name) {
   const dir = mkdtempSync(join(OUT, `${name}-`));
@@ -118,39 +158,16 @@ test('the page\'s recordings', { timeout: 300000 }, async (t) => {
       const { context, page, errors } = await fresh();
       await page.goto(URL);
       await started(page);
-      // A table of low scores, which the game's 5 enters.
-      await page.evaluate(async (bytes) => {
-        const FS = Module.FS, path = '/data/score.dat';
-        const stamp = FS.stat(path).mtime.getTime() + 1000;
-        FS.writeFile(path, new Uint8Array(bytes));
-        FS.utime(path, stamp, stamp);
-        await new Promise((ok, fail) => FS.syncfs(false, (e) => (e ? fail(e) : ok())));
-      }, Array.from(readFileSync(join(SRC, 'tests/scenarios/scores_quit_entry/files/score.dat'))));
+      await lowTable(page);
       await page.reload();
       await started(page);
-      // The short game's moves at their moments, then Quit and a name for
-      // the Top 10.
-      let ms = 0;
-      for (const line of readFileSync(join(SRC, 'tests/scenarios/common/short_game.txt'), 'utf8').split('\n')) {
-        const [word, a, b] = line.trim().split(/\s+/);
-        if (word === 'wait') ms += +a;
-        if (word === 'click') {
-          await clockAt(page, ms);
-          await click(page, +a, +b);
-          ms += 50;
-        }
-      }
-      await clockAt(page, ms);
+      const ms = await shortGame(page);
       // Written as it goes: the recording is in the browser's storage
       // before the game ends.
       await page.waitForFunction(() => Module.miboRecordings().pushes > 0, null, { timeout: 5000 });
       const during = await page.evaluate(() => Module.FS.readFile('/recordings/last.rec').length);
       assert.ok(during > 16, `last.rec holds ${during} bytes while the game goes on`);
-      await page.keyboard.press('q');
-      await clockAt(page, ms + 4000);
-      await page.keyboard.type('Rec');
-      await page.keyboard.press('Enter');
-      await page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 10000 });
+      await enterTop10(page, ms, 'Rec');
       const last = await canvasPixels(page);
       // The game over, the panel is still at hand.
       await page.click('#ended-recordings');
@@ -299,6 +316,66 @@ test('the page\'s recordings', { timeout: 300000 }, async (t) => {
         assert.equal(await page.evaluate(() => document.activeElement.id), 'recordings-open',
                      'Escape closes it and gives the keys back to its button');
       }
+      await context.close();
+    });
+
+    await t.test('a Top 10 entry\'s recording saved in one tab outlives the other tab\'s write-backs', async () => {
+      const { context, page: other, errors } = await fresh();
+      await other.goto(URL);
+      await started(other);
+      await lowTable(other);
+      await other.reload();
+      await started(other);
+      // The other tab records its own game and writes its recordings back
+      // every second, all the while the saving tab plays.
+      const pushes = () => other.evaluate(() => Module.miboRecordings().pushes);
+      await other.waitForFunction(() => Module.miboRecordings().pushes > 0, null, { timeout: 5000 });
+      const saver = await context.newPage();
+      saver.on('pageerror', (e) => errors.push(e.message));
+      await saver.goto(URL);
+      await started(saver);
+      await enterTop10(saver, await shortGame(saver), 'Tab');
+      const saved = await saver.evaluate(() => {
+        const FS = Module.FS;
+        const names = FS.readdir('/recordings/top').filter((n) => /^\d+\.rec$/.test(n));
+        return names.map((n) => ({ name: n, bytes: Array.from(FS.readFile('/recordings/top/' + n)) }));
+      });
+      assert.equal(saved.length, 1, `the saving tab keeps one Top 10 recording: ${saved.map((f) => f.name)}`);
+      // The saving tab writes back after its save and then goes; the other
+      // tab's write-backs go on after it.
+      const before = await saver.evaluate(() => Module.miboRecordings().pushes);
+      await saver.waitForFunction((n) => Module.miboRecordings().pushes > n, before, { timeout: 5000 });
+      await saver.close();
+      const at = await pushes();
+      await other.waitForFunction((n) => Module.miboRecordings().pushes >= n + 2, at, { timeout: 10000 });
+      // A file the other tab made and removed again goes from the storage
+      // with its removal; one it made stays.
+      await other.evaluate(() => {
+        Module.FS.writeFile('/recordings/gone.rec', 'x');
+        Module.FS.writeFile('/recordings/kept.rec', 'y');
+      });
+      const made = await pushes();
+      await other.waitForFunction((n) => Module.miboRecordings().pushes >= n + 2, made, { timeout: 10000 });
+      await other.evaluate(() => Module.FS.unlink('/recordings/gone.rec'));
+      const removed = await pushes();
+      await other.waitForFunction((n) => Module.miboRecordings().pushes >= n + 2, removed, { timeout: 10000 });
+
+      await other.reload();
+      await started(other);
+      const stored = await other.evaluate(() => {
+        const FS = Module.FS, has = (p) => FS.analyzePath(p).exists;
+        return { gone: has('/recordings/gone.rec'), kept: has('/recordings/kept.rec') };
+      });
+      assert.deepEqual(stored, { gone: false, kept: true }, 'the other tab\'s own files as it left them');
+      await other.click('#recordings-open');
+      const tops = await other.$$eval('#recordings-list button', (bs) => bs.map((b) => b.dataset.file));
+      const file = `mibo-top-${saved[0].name.replace(/\.rec$/, '')}.rec`;
+      assert.ok(tops.includes(file), `after a reload the panel offers ${file}: ${tops}`);
+      const path = await downloadFrom(other, file, 'tabs-top.rec');
+      assert.deepEqual(Array.from(readFileSync(path)), saved[0].bytes, 'the entry\'s recording as its tab saved it');
+      const r = replayHeadless(path, 'tabs-top');
+      assert.equal(r.status, 0, `mibo-script --replay of the entry's recording: ${r.stderr}`);
+      assert.deepEqual(errors, [], 'no errors on the pages');
       await context.close();
     });
   } finally {
