@@ -102,6 +102,36 @@ mergeInto(LibraryManager.library, {
       if (MIBO.wake) MIBO.wake();
     },
 
+    // A sync of the page's data folder with the storage. The browser may have
+    // cleared the storage while the page ran ("clear site data"), closing
+    // the connection the page keeps open: a sync that fails forgets that
+    // connection and tries once more on a fresh one, which finds the
+    // storage as it is now, empty. Then the page's files follow the storage
+    // (a pull), or fill it anew (a flush).
+    sync: function(populate, done) {
+      if (!MIBO.dataMount) {
+        done(1);
+        return;
+      }
+      IDBFS.syncfs(MIBO.dataMount, populate, function(err) {
+        if (!err) {
+          done(0);
+          return;
+        }
+        var forgot = false;
+        for (var name in IDBFS.dbs) {
+          try { IDBFS.dbs[name].close(); } catch (e) {}
+          delete IDBFS.dbs[name];
+          forgot = true;
+        }
+        if (!forgot) {
+          done(1);
+          return;
+        }
+        IDBFS.syncfs(MIBO.dataMount, populate, function(again) { done(again ? 1 : 0); });
+      });
+    },
+
     push: function(ev) {
       // A game that stopped reading must not make the page hoard events.
       if (MIBO.queue.length < 4096) MIBO.queue.push(ev);
@@ -569,18 +599,12 @@ mergeInto(LibraryManager.library, {
   // since this one last looked.
   mibo_js_storage_pull__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_pull: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      if (!MIBO.dataMount) return wakeUp(1);
-      IDBFS.syncfs(MIBO.dataMount, true, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(true, wakeUp); });
   },
 
   mibo_js_storage_flush__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_flush: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      if (!MIBO.dataMount) return wakeUp(1);
-      IDBFS.syncfs(MIBO.dataMount, false, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(false, wakeUp); });
   },
 
   mibo_js_mtime__deps: ['$FS'],

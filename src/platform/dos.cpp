@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/files_posix.h"
 #include "controls/key_pointer.h"
 #include "controls/mouse_keys.h"
 #include "recorder/recording.h"
@@ -20,11 +21,22 @@ static uint64_t backend_now_us(void) { return backend->now_us(); }
 static void backend_wait_until_us(uint64_t t) { backend->wait_until_us(t); }
 static int64_t backend_wall_ms(void) { return backend->wall_ms(); }
 
+// Before a replay ends the program: the screen closed, as the game's own
+// end closes it, so the backend's threads are joined before exit().
+static void backend_shut(void) {
+  if (backend) backend->close_screen();
+}
+
 void platform_use(Backend* b) {
   backend = b;
   RecordingClock clock;
   if (b) clock = RecordingClock{backend_now_us, backend_wait_until_us, backend_wall_ms};
   recording_use_clock(clock);
+  RecordingPlatform platform;
+  platform.shut = b ? backend_shut : nullptr;
+  platform.save = posix_save_file;
+  platform.open_replacement = posix_open_replacement;
+  recording_use_platform(platform);
 }
 Backend* platform_backend(void) { return backend; }
 
@@ -67,9 +79,14 @@ int game_hides = 0;
 bool pointer_keys_on(void) { return mouse_keys_on || pads_plugged > 0; }
 int16_t quit_asked = 0;
 volatile sig_atomic_t quit_signals = 0;
+// The session is ending (SIGTERM, SIGHUP): the program has a second or so.
+volatile sig_atomic_t session_end = 0;
 
-void on_quit_signal(int) {
-  if (quit_signals < 1000) quit_signals = quit_signals + 1;
+void on_quit_signal(int sig) {
+  if (sig == SIGTERM || sig == SIGHUP)
+    session_end = 1;
+  else if (quit_signals < 1000)
+    quit_signals = quit_signals + 1;
   if (backend) backend->quit_signalled();
 }
 
@@ -122,7 +139,9 @@ void poll(PollKind kind) {
 }
 
 void wait_us(uint64_t us) {
-  if (backend) backend->wait_until_us(backend->now_us() + us);
+  // Once the session is ending the game's waits take no time: its Quit and
+  // its last save come at once.
+  if (backend && !session_end) backend->wait_until_us(backend->now_us() + us);
   pad_advance();
   if (pointer_keys_on()) key_pointer.waited(key_pointer_to);
   pointer_sync();
@@ -279,9 +298,14 @@ void mouse_yrange(int16_t min, int16_t max) {
 
 
 int16_t quit_requests(void) {
-  if (replay_active() && quit_signals > 0) replay_input_quit();
+  if (replay_active() && (quit_signals > 0 || session_end)) replay_input_quit();
+  // The session's end is as many requests as there can be: every loop of
+  // the game that asks ends, the name entry with the name as it stands.
+  // The player's own requests count up to one less.
   int total = quit_asked + (int)quit_signals;
-  return (int16_t)answer(Service::quit_requests, total > 1000 ? 1000 : total);
+  if (total > QUIT_REQUESTS_MAX - 1) total = QUIT_REQUESTS_MAX - 1;
+  if (session_end) total = QUIT_REQUESTS_MAX;
+  return (int16_t)answer(Service::quit_requests, total);
 }
 
 int16_t kb_check(void) {
@@ -502,6 +526,13 @@ void input_quit_request(void) {
   if (quit_asked < 1000) quit_asked++;
 }
 
+void input_session_end(void) {
+  if (replay_active()) return replay_input_quit();
+  session_end = 1;
+}
+
+bool session_ending(void) { return session_end != 0; }
+
 void platform_catch_quit_signals(void) {
   struct sigaction sa {};
   sa.sa_handler = on_quit_signal;
@@ -522,6 +553,7 @@ void input_reset(void) {
   rand_seed = 1;
   quit_asked = 0;
   quit_signals = 0;
+  session_end = 0;
 }
 
 void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax) {

@@ -606,6 +606,30 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(await settle(page, ref, PANEL, 'top10-touch'), 0, 'opened by a touch');
     });
 
+    await t.test('the storage cleared while the page runs: the next save writes the table anew', async () => {
+      const table = makeTable([...Array(9).keys()].map((k) => [`player${k}`, 1000 - k])
+        .concat([['last', -1]]));
+      await putTable(page, table);
+      await page.reload();
+      await started(page);
+      // As the browser's "clear site data" does: the storage gone, the
+      // page's open connection to it closed.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.clearDataForOrigin', { origin: new globalThis.URL(URL).origin,
+                                                     storageTypes: 'indexeddb' });
+      await page.keyboard.press('q');
+      await page.waitForTimeout(6500);     // the Quit walks down the table to the tenth place
+      await page.keyboard.type('Kept');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 15000 });
+      const saved = tableRows(await readScores(page));
+      assert.deepEqual(saved[9], ['Kept', 0], 'the entry in the page\'s copy');
+      assert.deepEqual(saved.slice(0, 9), tableRows(table).slice(0, 9), 'the rest of the table kept');
+      await page.reload();
+      await started(page);
+      assert.deepEqual(tableRows(await readScores(page)), saved, 'the table in the storage after a reload');
+    });
+
     await t.test('the Marks switch: off at first; on, the figures carry their marks, and it stays on', async () => {
       const box = page.locator('#marks');
       assert.equal(await box.isChecked(), false, 'off on a first visit');
