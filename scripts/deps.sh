@@ -3,7 +3,7 @@
 # missing: with "web" those of the web page's build too, with "test" those
 # of every test (the page's in Chromium among them).
 set -eu
-pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
+pkgs=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libpng-dev zlib1g-dev console-data)
 case "${1:-}" in
   web) pkgs+=(emscripten python3) ;;
   test) pkgs+=(clang libclang-rt-dev python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick pulseaudio
