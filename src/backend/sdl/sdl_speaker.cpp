@@ -226,7 +226,9 @@ void SdlSpeaker::fill_thunk(void* self, uint8_t* stream, int len) {
 void SdlSpeaker::fill(int16_t* out, int n) {
   std::lock_guard<std::mutex> lock(m_);
   if (device_ == 0) {
-    // The device is closing: what waits is for the next one.
+    // The device is opening (a PulseAudio stream asks for its first data
+    // then, as an SDL device plays silence until it is unpaused) or
+    // closing: what waits is for the device once open.
     std::memset(out, 0, (size_t)n * sizeof(int16_t));
     return;
   }
@@ -316,27 +318,23 @@ void SdlSpeaker::run() {
   for (;;) {
     cv_.wait(lock, [this] { return stopping_ || wanted_; });
     if (stopping_) break;
-    // The fill starts afresh with the new device; a PulseAudio stream asks
-    // for its first data while it is still being opened.
-    device_ = OPENING_DEVICE;
-    fresh_ = true;
-    hz_ = 0;
-    pos_ = 0;
-    silent_from_ = 0;
-    close_asked_ = false;
     // Opening may take a while: tone() must not wait for it meanwhile.
     lock.unlock();
     unsigned id = open_device();
     lock.lock();
     if (id == 0) {
       // The game stays silent until its next tone.
-      device_ = 0;
       changes_.clear();
       last_hz_ = 0;
       wanted_ = false;
       continue;
     }
     device_ = id;
+    fresh_ = true;
+    hz_ = 0;
+    pos_ = 0;
+    silent_from_ = 0;
+    close_asked_ = false;
     if (id != PULSE_DEVICE) {
       lock.unlock();
       SDL_PauseAudioDevice(id, 0);

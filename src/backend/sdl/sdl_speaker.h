@@ -55,10 +55,8 @@ class SdlSpeaker {
     int hz;
   };
   class Pulse;
-  // device_ while the device is being opened, and for the PulseAudio
-  // stream once open (SDL numbers its devices from 2 up).
-  static const unsigned OPENING_DEVICE = ~0u;
-  static const unsigned PULSE_DEVICE = ~0u - 1;
+  // device_ for the PulseAudio stream (SDL numbers its devices from 2 up).
+  static const unsigned PULSE_DEVICE = ~0u;
   void run();
   unsigned open_device();
   void close_device(unsigned id);
