@@ -1,6 +1,6 @@
 # The libFuzzer targets: score_fuzz (the score file's codec), play_fuzz
-# (whole runs of the program on the headless machine) and recording_fuzz
-# (the recording file's reader). They need clang's
+# (whole runs of the program on the headless machine), recording_fuzz
+# (the recording file's reader) and config_fuzz (the config file's). They need clang's
 # libFuzzer, so they are built by default only where the compiler has it.
 # The game and the checker are compiled a second time for them, with
 # AddressSanitizer and UndefinedBehaviorSanitizer and the game with the
@@ -35,14 +35,16 @@ if(MIBO_FUZZ)
   # The checker and the automatic player only look and play: their own
   # branches would guide it nowhere, and their comparisons, traced, would
   # take most of its time.
-  add_library(mibo_fuzz_check STATIC tools/invariants.cpp tools/autoplay.cpp tools/score_check.cpp)
+  add_library(mibo_fuzz_check STATIC tools/invariants.cpp tools/autoplay.cpp tools/score_check.cpp
+              tools/file_checks.cpp)
   target_include_directories(mibo_fuzz_check PUBLIC tools)
   target_compile_options(mibo_fuzz_check PRIVATE ${_sanitize})
   target_link_libraries(mibo_fuzz_check PUBLIC mibo_fuzz_game)
   add_executable(score_fuzz fuzz/score_fuzz.cpp)
   add_executable(play_fuzz fuzz/play_fuzz.cpp tools/fuzz_play.cpp)
   add_executable(recording_fuzz fuzz/recording_fuzz.cpp)
-  foreach(_fuzzer score_fuzz play_fuzz recording_fuzz)
+  add_executable(config_fuzz fuzz/config_fuzz.cpp)
+  foreach(_fuzzer score_fuzz play_fuzz recording_fuzz config_fuzz)
     target_compile_options(${_fuzzer} PRIVATE -fsanitize=fuzzer-no-link ${_sanitize})
     target_link_libraries(${_fuzzer} PRIVATE mibo_fuzz_check)
     target_link_options(${_fuzzer} PRIVATE -fsanitize=fuzzer,address,undefined)

@@ -3,10 +3,10 @@
 # missing: with "web" those of the web page's build too, with "test" those
 # of every test (the page's in Chromium among them).
 set -eu
-pkgs=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev console-data)
+pkgs=(cmake g++ make pkg-config libsdl2-dev libpulse-dev libpng-dev zlib1g-dev console-data)
 case "${1:-}" in
   web) pkgs+=(emscripten python3) ;;
-  test) pkgs+=(clang libclang-rt-dev python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick pulseaudio
+  test) pkgs+=(clang libclang-rt-dev python3 libgtest-dev xvfb xauth x11-utils x11-apps xdotool imagemagick pulseaudio pulseaudio-utils
                desktop-file-utils appstream man-db dpkg-dev lintian file openbox emscripten chromium) ;;
 esac
 # Node.js and npm, unless a Node.js with its npm is there already (the

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "autoplay.h"
+#include "file_checks.h"
 #include "fuzz_play.h"
 #include "invariants.h"
 #include "score_check.h"
@@ -58,6 +59,20 @@ TEST(FuzzCorpus, EveryScoreFileKeepsTheCodecsProperties) {
   for (const std::string& name : names) {
     std::string b = bytes_of(corpus + "score/" + name);
     EXPECT_EQ(score_bytes_check(reinterpret_cast<const uint8_t*>(b.data()), b.size()), "") << name;
+  }
+}
+
+TEST(FuzzCorpus, EveryRecordingAndConfigInputKeepsItsReadersBounds) {
+  for (const char* kind : {"recording", "config"}) {
+    std::vector<std::string> names = files_in(corpus + kind);
+    ASSERT_FALSE(names.empty()) << kind;
+    for (const std::string& name : names) {
+      std::string b = bytes_of(corpus + kind + "/" + name);
+      const uint8_t* d = reinterpret_cast<const uint8_t*>(b.data());
+      std::string fault = std::string(kind) == "recording" ? recording_bytes_check(d, b.size())
+                                                           : config_bytes_check(d, b.size());
+      EXPECT_EQ(fault, "") << kind << "/" << name;
+    }
   }
 }
 

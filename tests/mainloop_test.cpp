@@ -22,7 +22,9 @@ namespace {
 // scores too high for a new game to enter, feeding it the script.
 struct Program {
   int status = -1;
-  explicit Program(const std::string& script, const char* name) {
+  // limit_fn, when given, is called once virtual time passes limit_ms.
+  explicit Program(const std::string& script, const char* name, uint64_t limit_ms = 0,
+                   void (*limit_fn)(void) = nullptr) {
     TempDir here(TempDir::enter, name);
     fresh_machine();
     for (int k = 0; k < 10; k++) {
@@ -33,7 +35,9 @@ struct Program {
     // The program starts from its start-up values, as a new process would.
     fresh_machine();
     EXPECT_EQ(headless_script(script), 0);
+    if (limit_fn) headless_time_limit(limit_ms, limit_fn);
     status = mibo_main();
+    if (limit_fn) headless_time_limit(0, nullptr);
   }
 };
 
@@ -43,6 +47,25 @@ TEST(MainLoop, QuitsOnEitherCase) {
     EXPECT_EQ(p.status, 0) << k;
     EXPECT_EQ(iesire, 0) << k;
   }
+}
+
+// Quit clicked, and before its pass over the boxes is done the button is
+// down on a figure (Quit took its time over the table's places): the pass
+// ends with the Quit, and the figure is not selected behind it.
+bool still_running = false;
+void not_ended(void) {
+  still_running = true;
+  input_quit_request();
+}
+
+TEST(MainLoop, AQuitIsNotUndoneByAPressOnTheBoard) {
+  still_running = false;
+  Program p("wait 1000\nclick 563 430\nwait 100\nmove 502 232\ndown\nwait 1500\nup\n",
+            "quit-then-press", 20000, not_ended);
+  EXPECT_EQ(p.status, 0);
+  EXPECT_FALSE(still_running) << "the program went on after its Quit";
+  EXPECT_EQ(selectat, 0);
+  EXPECT_EQ(iesire, 0);
 }
 
 // A click counts only strictly inside a box: the face's own edge lines do

@@ -75,6 +75,11 @@ INSTANTIATE_TEST_SUITE_P(
         GoodLine{"volume_silent", {"--volume", "0"}, play, none, none, 0, none},
         GoodLine{"volume_full_after_equals", {"--volume=100"}, play, none, none, 100, none},
         GoodLine{"volume_leading_zero", {"--volume", "050"}, play, none, none, 50, none},
+        // Leading zeros are no digits of the value, however many.
+        GoodLine{"scale_nine_digits", {"--scale", "000000002"}, play, none, 2, none, none},
+        GoodLine{"scale_ten_digits", {"--scale", "0000000002"}, play, none, 2, none, none},
+        GoodLine{"scale_many_zeros", {"--scale", "000000000000000000000000000000003"}, play,
+                 none, 3, none, none},
         GoodLine{"data_dir", {"--data-dir", "/srv/games/mibo"}, play, none, none, none,
                  "/srv/games/mibo"},
         GoodLine{"data_dir_after_equals_with_blank", {"--data-dir=my scores"}, play, none, none,
@@ -155,6 +160,8 @@ INSTANTIATE_TEST_SUITE_P(
                 "bad value '2x' for --scale: a whole number from 1 to 8, or auto"},
         BadLine{"scale_empty", {"--scale="},
                 "bad value '' for --scale: a whole number from 1 to 8, or auto"},
+        BadLine{"scale_zeros_only", {"--scale", "0000000000"},
+                "bad value '0000000000' for --scale: a whole number from 1 to 8, or auto"},
         BadLine{"scale_huge", {"--scale", "99999999999999999999"},
                 "bad value '99999999999999999999' for --scale: a whole number from 1 to 8, or auto"},
         BadLine{"volume_too_loud", {"--volume=101"},
@@ -343,6 +350,57 @@ TEST(Config, ReadsBackWhatItWrites) {
           EXPECT_TRUE(warnings.empty()) << text;
           EXPECT_EQ(text.back(), '\n');
         }
+}
+
+// A config file of faults says a few of them, their bytes escaped, and
+// how many more there were: never the file back whole on the terminal.
+TEST(Config, WarningsAreFewAndTheirBytesEscaped) {
+  std::string text;
+  for (int i = 0; i < 200000; i++) text += "bad\x1b[31m\x01 line\n";
+  text += std::string("scale\0 = 2\n", 11);
+  std::vector<ConfigWarning> warnings;
+  WindowSettings s = parse_config(text, WindowSettings(), &warnings);
+  EXPECT_EQ(s, WindowSettings());
+  ASSERT_EQ(warnings.size(), (size_t)CONFIG_WARNINGS_MAX + 1);
+  EXPECT_EQ(warnings[0].line, 1);
+  EXPECT_EQ(warnings[0].message, "not a \"name = value\" line: 'bad\\x1B[31m\\x01 line'");
+  EXPECT_EQ(warnings.back().message, "199996 more lines with faults were ignored");
+  EXPECT_EQ(warnings.back().line, 0);
+  size_t bytes = 0;
+  for (const ConfigWarning& w : warnings) {
+    bytes += w.message.size();
+    for (char c : w.message) EXPECT_TRUE(c >= 0x20 && c < 0x7F) << w.message;
+  }
+  EXPECT_LT(bytes, 1000u);
+  // A long line shows its start only.
+  warnings.clear();
+  parse_config(std::string(100000, 'x') + "\n", WindowSettings(), &warnings);
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_LT(warnings[0].message.size(), 200u);
+}
+
+// The name last entered goes into the config and comes back the same, of
+// any bytes a name may have.
+TEST(Config, TheLastNameComesBackAsWritten) {
+  const char* names[] = {"Ana", " lead", "trail ", "a\\b=c#d", "\x84\x94\xE1x", "Abcdefghij", ""};
+  for (const char* name : names) {
+    WindowSettings s;
+    s.last_name = name;
+    std::vector<ConfigWarning> warnings;
+    WindowSettings back = parse_config(format_config(s), WindowSettings(), &warnings);
+    EXPECT_TRUE(warnings.empty()) << name;
+    EXPECT_EQ(back.last_name, name) << format_config(s);
+  }
+  struct Bad {
+    const char* line;
+  } bad[] = {{"last_name = Abcdefghijk"}, {"last_name = a\\x1"}, {"last_name = \\x0A"},
+             {"last_name = \\q41"}, {"last_name = \xC3\xA9"}};
+  for (const Bad& b : bad) {
+    std::vector<ConfigWarning> warnings;
+    WindowSettings s = parse_config(b.line, WindowSettings(), &warnings);
+    EXPECT_EQ(s.last_name, "") << b.line;
+    EXPECT_EQ(warnings.size(), 1u) << b.line;
+  }
 }
 
 }  // namespace

@@ -222,6 +222,50 @@ TEST(PadOnTheDriver, CountsAsAMouseAndDrivesThePointer) {
   EXPECT_EQ(dos::mouse_reset(), 0);
 }
 
+// A drawing hides the pointer and puts it back where it was read before
+// it: a step of the controller made during the drawing is not undone by
+// that, but made once the pointer is back, with a click behind it.
+TEST(PadOnTheDriver, AStepDuringADrawingIsMadeAfterIt) {
+  fresh_machine();
+  input_pad_plugged(true);
+  EXPECT_EQ(dos::mouse_reset(), -1);
+  dos::mouse_show();
+  int16_t x, y, b, hx, hy, hb;
+  uint64_t now = headless_now_ms() * 1000;
+  // The drawing: the pointer read and hidden; a step comes while it draws
+  // (its pause polls), and it puts the pointer back.
+  dos::mouse_read(&x, &y, &b);
+  dos::mouse_hide();
+  input_pad_button(mouse_keys::PadButton::right, true, now);
+  input_pad_button(mouse_keys::PadButton::right, false, now + 1000);
+  dos::delay(10);
+  dos::mouse_read(&hx, &hy, &hb);
+  EXPECT_EQ(hx, 320);
+  dos::mouse_show();
+  dos::mouse_move(x, y);
+  dos::mouse_read(&x, &y, &b);
+  EXPECT_EQ(x, 337);
+  EXPECT_EQ(y, 232);
+  // Nested drawings, a step and a click: made in their order once the
+  // outer one is over.
+  dos::mouse_hide();
+  dos::mouse_hide();
+  input_pad_button(mouse_keys::PadButton::left, true, now + 2000);
+  input_pad_button(mouse_keys::PadButton::left, false, now + 3000);
+  input_pad_button(mouse_keys::PadButton::a, true, now + 4000);
+  input_pad_button(mouse_keys::PadButton::a, false, now + 5000);
+  dos::mouse_show();
+  dos::mouse_move(x, y);
+  dos::mouse_read(&hx, &hy, &hb);
+  EXPECT_EQ(hx, 337);
+  EXPECT_EQ(hb, 0);
+  dos::mouse_show();
+  dos::mouse_move(x, y);
+  dos::mouse_read(&x, &y, &b);
+  EXPECT_EQ(x, 304);
+  EXPECT_EQ(b, 1);
+}
+
 // The scripts' controller lines: buttons as keys among the keys (held
 // together with +, let go the other way round), held and let go, the
 // axes, plugging; and the lines refused.

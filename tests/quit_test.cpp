@@ -151,19 +151,101 @@ TEST_P(QuitFrom, EndsTheProgramAndKeepsTheTable) {
 INSTANTIATE_TEST_SUITE_P(Places, QuitFrom, ::testing::ValuesIn(kWheres),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// The signals that end a program are counted as requests once caught.
-TEST(QuitSignals, TermHupAndIntBecomeRequests) {
-  fresh_machine();
-  platform_catch_quit_signals();
-  EXPECT_EQ(dos::quit_requests(), 0);
-  int n = 0;
-  for (int sig : {SIGTERM, SIGHUP, SIGINT}) {
+// The signals that end a program once caught: SIGINT is a request as
+// closing the window is; SIGTERM and SIGHUP end the session, which counts
+// as every request there can be.
+TEST(QuitSignals, IntIsARequestTermAndHupEndTheSession) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    fresh_machine();
+    platform_catch_quit_signals();
+    ASSERT_EQ(raise(SIGINT), 0);
+    EXPECT_EQ(dos::quit_requests(), 1);
+    EXPECT_FALSE(session_ending());
     ASSERT_EQ(raise(sig), 0);
-    EXPECT_EQ(dos::quit_requests(), ++n) << sig;
+    EXPECT_TRUE(session_ending()) << sig;
+    EXPECT_EQ(dos::quit_requests(), QUIT_REQUESTS_MAX) << sig;
   }
+  // The player's own requests never reach the session's end.
+  fresh_machine();
+  for (int i = 0; i < 2000; i++) input_quit_request();
+  ASSERT_EQ(raise(SIGINT), 0);
+  EXPECT_EQ(dos::quit_requests(), QUIT_REQUESTS_MAX - 1);
   for (int sig : {SIGTERM, SIGHUP, SIGINT}) signal(sig, SIG_DFL);
   fresh_machine();
   EXPECT_EQ(dos::quit_requests(), 0);
+  EXPECT_FALSE(session_ending());
 }
+
+// The session's end (a logout: SIGTERM, then SIGKILL a few seconds on)
+// from wherever the game is: it ends within a second of the clock, and a
+// score that enters is saved under the name typed so far, or the name the
+// player last entered, or blanks.
+struct EndCase {
+  const char* name;
+  const char* script;
+  uint64_t at_ms;
+  const char* last_name;
+  const char* stored;   // the tenth name as saved
+};
+
+const EndCase kEnds[] = {
+    {"main_loop_no_name_kept", "wait 1000\n", 3000, "", "          "},
+    {"main_loop_name_kept", "wait 1000\n", 3000, "Ana", "Ana       "},
+    {"help_window", "wait 1000\nkey h\n", 3000, "Ana", "Ana       "},
+    {"figure_selected", "wait 1000\nclick 502 232\n", 3000, "Ana", "Ana       "},
+    // Quit from the keyboard: the entry opens some 4.5 s later (500 ms per
+    // place passed), and a name is being typed in it.
+    {"name_entry_typed", "wait 1000\nkey q\nwait 6000\ntype Bo\n", 9000, "Ana", "Bo        "},
+    {"name_entry_empty", "wait 1000\nkey q\n", 9000, "Ana", "Ana       "},
+    // In the middle of Quit's passing of the places.
+    {"quit_passing_places", "wait 1000\nkey q\n", 3000, "", "          "},
+};
+
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
+uint64_t session_end_at = 0;
+uint64_t session_end_due = 0;
+
+void end_session(void) {
+  session_end_at = headless_now_ms();
+  input_session_end();
+  headless_time_limit(session_end_at + 1000, stuck);
+}
+
+// Once the game has dealt its board (its first pass sets the score to 0),
+// the score is 5, which every Quit finds a place for.
+void score_five(void) {
+  scor = 5;
+  headless_time_limit(session_end_due, end_session);
+}
+
+class SessionEnd : public ::testing::TestWithParam<EndCase> {};
+
+TEST_P(SessionEnd, EndsWithinASecondAndSavesTheEntry) {
+  const EndCase& c = GetParam();
+  TempDir here(TempDir::enter);
+  fresh_machine();
+  write_table();
+  fresh_machine();
+  player_name_use(c.last_name);
+  ASSERT_EQ(headless_script(c.script), 0);
+  session_end_at = 0;
+  session_end_due = c.at_ms;
+  headless_time_limit(500, score_five);
+  EXPECT_EQ(mibo_main(), 0);
+  headless_time_limit(0, nullptr);
+  // The clock's hooks come at the first poll or wait past their time.
+  EXPECT_GE(session_end_at, c.at_ms);
+  EXPECT_LT(session_end_at, c.at_ms + 100);
+  EXPECT_LT(headless_now_ms(), session_end_at + 1000);
+  fresh_machine();
+  ASSERT_EQ(fisi(1), 0);
+  EXPECT_EQ(pct[9], 5);
+  EXPECT_STREQ(nume[9], c.stored);
+  player_name_use("");
+}
+
+INSTANTIATE_TEST_SUITE_P(Places, SessionEnd, ::testing::ValuesIn(kEnds),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

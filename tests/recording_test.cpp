@@ -22,6 +22,8 @@
 #include "recorder/recording.h"
 #include "support.h"
 
+#include <sys/stat.h>
+
 namespace {
 
 // What a run of service calls answered, in order.
@@ -426,6 +428,17 @@ TEST(Recording, TheReaderJudgesEveryEntry) {
        "out of range"},
       {"two entries for one call", with_end({0x14, 0x02, 0x04, 0x00}), "same call"},
       {"bytes after the end", {0x0F, 0, 0, 0, 0, 0x00}, "after its end"},
+      // A change of the mouse so large that adding it would overflow.
+      {"a mouse change beyond any screen",
+       with_end({0x12, 0x01, 0xF8, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+       "out of range"},
+      {"two mouse changes that cancel out past 64 bits",
+       with_end({0x12, 0x01, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x02, 0x01,
+                 0xFD, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x01}),
+       "out of range"},
+      // The end 2^40 calls away: a replay would poll for hours to reach it.
+      {"an end beyond any session's calls",
+       {0x8F, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0, 0, 0}, "too large"},
   };
   for (const Case& c : cases) {
     std::string err;
@@ -453,9 +466,118 @@ TEST(Recording, TheReaderJudgesEveryEntry) {
   EXPECT_TRUE(decodes(wrap(end), &err)) << err;
   EXPECT_FALSE(decodes(wrap(end, 3), &err));
   EXPECT_NE(err.find("format 3"), std::string::npos) << err;
+  // The most entries a body may hold: the body's bound holds the count
+  // (each entry at least a byte; a key check's two), within the entries'
+  // own; one entry more is refused.
+  const uint64_t most_entries = (recording_bytes::MAX_BODY - end.size()) / 2;
+  ASSERT_LE(most_entries, recording_bytes::MAX_ENTRIES);
+  std::vector<unsigned char> many;
+  for (uint64_t i = 0; i < most_entries; i++)
+    many.insert(many.end(), {0x14, (unsigned char)(i & 1 ? 0 : 2)});
+  std::vector<unsigned char> most = many;
+  most.insert(most.end(), end.begin(), end.end());
+  Recording full;
+  std::vector<unsigned char> most_file = wrap(most);
+  ASSERT_TRUE(recording_decode(most_file.data(), most_file.size(), &full, &err)) << err;
+  RecordingEntries listed(full);
+  RecordedEntry entry;
+  uint64_t listed_n = 0;
+  while (listed.next(&entry)) listed_n++;
+  EXPECT_EQ(listed_n, most_entries + 1);
+  many.insert(many.end(), {0x14, (unsigned char)(most_entries & 1 ? 0 : 2)});
+  many.insert(many.end(), end.begin(), end.end());
+  EXPECT_FALSE(decodes(wrap(many), &err));
+  EXPECT_NE(err.find("too large"), std::string::npos) << err;
+
   std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
   EXPECT_FALSE(decodes(png, &err));
   EXPECT_EQ(err, "not a recording of this game");
+}
+
+void write_file(const std::string& path, const std::vector<unsigned char>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// A header that gives a body of n bytes, packed into p, and then nothing.
+std::vector<unsigned char> header_giving(uint64_t n, uint64_t p) {
+  std::vector<unsigned char> out = {'M', 'I', 'B', 'O', 'R', 'E', 'C', 0x1A, 1, 0, 0, 0};
+  put_varint(&out, n);
+  put_varint(&out, p);
+  return out;
+}
+
+TEST(Recording, TheLoaderReadsNoMoreThanTheHeaderAllows) {
+  TempDir dir(TempDir::enter);
+  struct Case {
+    const char* what;
+    std::vector<unsigned char> bytes;
+    const char* message;
+  };
+  std::vector<unsigned char> body = {0x0F, 0, 0, 0, 0};
+  std::vector<unsigned char> good = wrap(body);
+  std::vector<unsigned char> longer = good;
+  longer.insert(longer.end(), 1 << 20, 0);
+  std::vector<unsigned char> foreign(1 << 20, 0);
+  const Case cases[] = {
+      {"a good file", good, ""},
+      {"a good file and a megabyte more", longer, "its length is not the one it gives"},
+      {"a megabyte of zeros", foreign, "not a recording of this game"},
+      {"a body beyond 16 MiB", header_giving((16u << 20) + 1, 1 << 20), "too large"},
+      {"a packed body beyond any body's",
+       header_giving(100, (uint64_t)1 << 62), "too large"},
+      {"a header cut short", std::vector<unsigned char>(good.begin(), good.begin() + 14),
+       "cut short"},
+  };
+  for (const Case& c : cases) {
+    write_file("it.rec", c.bytes);
+    Recording rec;
+    std::string err;
+    bool ok = recording_load("it.rec", &rec, &err);
+    EXPECT_EQ(ok, c.message[0] == 0) << c.what << ": " << err;
+    EXPECT_NE(err.find(c.message), std::string::npos) << c.what << ": " << err;
+  }
+  // Not a file at all: a device that never ends and a pipe no one writes
+  // are refused at once, unread.
+  ASSERT_EQ(mkfifo("pipe.rec", 0600), 0);
+  for (const char* path : {"/dev/zero", "pipe.rec", "."}) {
+    Recording rec;
+    std::string err;
+    EXPECT_FALSE(recording_load(path, &rec, &err)) << path;
+    EXPECT_NE(err.find("not a regular file"), std::string::npos) << path << ": " << err;
+  }
+}
+
+// The recorder stops adding entries at the bounds the reader holds a file
+// to: what it keeps is a recording that loads, whole up to where it
+// stopped, and as full as the bounds let it be (the body's, which holds
+// the count of entries within theirs).
+TEST(Recording, TheRecorderStaysWithinTheReadersBounds) {
+  fresh_machine();
+  recording_start("headless");
+  // A key every other pass: each key check answers otherwise than the last.
+  for (uint64_t i = 0; i < recording_bytes::MAX_BODY / 2 + 1000; i++) {
+    if (i % 2 == 0) input_key(0x1E61);
+    if (dos::kb_check()) dos::kb_read();
+  }
+  EXPECT_FALSE(recording_active());
+  std::vector<unsigned char> bytes = recording_encode_now();
+  recording_stop();
+  Recording rec;
+  std::string err;
+  ASSERT_TRUE(recording_decode(bytes.data(), bytes.size(), &rec, &err)) << err;
+  EXPECT_FALSE(rec.cut);
+  EXPECT_LE(rec.body.size(), recording_bytes::MAX_BODY);
+  EXPECT_GT(rec.body.size(), recording_bytes::MAX_BODY - 256);
+  RecordingEntries it(rec);
+  RecordedEntry e;
+  uint64_t n = 0;
+  while (it.next(&e)) n++;
+  EXPECT_EQ(e.kind, ENTRY_END);
+  EXPECT_LE(n, recording_bytes::MAX_ENTRIES);
+  EXPECT_GT(n, recording_bytes::MAX_BODY / 3);
 }
 
 // The replay reads a service the recording does not have at that call.

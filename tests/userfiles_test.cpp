@@ -216,4 +216,79 @@ TEST_F(Folder, TextFilesAreReplacedWholeAndReadBack) {
   EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the failed save left the folder as it was";
 }
 
+// Only a regular file of at most 64 KiB is read: a device that never ends
+// and a pipe no one writes are refused at once.
+TEST_F(Folder, TextFilesAreReadOnlyWhenPlainAndSmall) {
+  std::string text, error;
+  bool missing = false;
+  write(path("big"), std::string(TEXT_FILE_MAX + 1, '#'));
+  write(path("most"), std::string(TEXT_FILE_MAX, '#'));
+  ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);
+  struct Case {
+    std::string file;
+    bool read;
+    const char* why;
+  } cases[] = {
+      {path("most"), true, ""},
+      {path("big"), false, "larger than 64 KiB"},
+      {path("fifo"), false, "not a regular file"},
+      {"/dev/zero", false, "not a regular file"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_text_file(c.file, &text, &missing, &error), c.read) << c.file;
+    EXPECT_FALSE(missing) << c.file;
+    if (!c.read) {
+      EXPECT_NE(error.find(c.why), std::string::npos) << c.file << ": " << error;
+    }
+  }
+}
+
+// A config that is a link (a dotfiles repository's) stays a link, and the
+// file it leads to gets the new text; the file's mode is kept.
+TEST_F(Folder, ALinkedConfigStaysALinkAndKeepsItsMode) {
+  std::string error;
+  ASSERT_TRUE(make_folder(path("dotfiles"), &error));
+  ASSERT_TRUE(make_folder(path("conf"), &error));
+  write(path("dotfiles/mibo.conf"), "scale = 2\n");
+  ASSERT_EQ(chmod(path("dotfiles/mibo.conf").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("../dotfiles/mibo.conf", path("conf/mibo.conf").c_str()), 0);
+  ASSERT_TRUE(save_text_file(path("conf/mibo.conf"), "scale = 3\n", &error)) << error;
+  struct stat st;
+  ASSERT_EQ(lstat(path("conf/mibo.conf").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(contents(path("dotfiles/mibo.conf")), "scale = 3\n");
+  ASSERT_EQ(stat(path("dotfiles/mibo.conf").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_EQ(names_in(path("dotfiles")), std::vector<std::string>{"mibo.conf"});
+}
+
+// Links planted at the names a save or a seeding would once have used for
+// its new file lead nowhere the game writes: the files they lead to stay
+// as they were, and the new file is a plain one.
+TEST_F(Folder, LinksPlantedAtTheOldTemporaryNamesAreNeverWrittenThrough) {
+  std::string error, used;
+  write(path("victim"), "precious");
+  write(path("table"), std::string(153, 'T'));
+  ASSERT_TRUE(make_folder(path("shared"), &error));
+  ASSERT_TRUE(make_folder(path("conf"), &error));
+  std::string pid = std::to_string((long)getpid());
+  for (const std::string& planted :
+       {path("shared/.score.dat.new." + pid), path("conf/.mibo.conf.new." + pid)})
+    ASSERT_EQ(symlink(path("victim").c_str(), planted.c_str()), 0) << planted;
+  EXPECT_EQ(seed_data_folder(path("shared"), {path("table")}, &used, &error), Seed::copied)
+      << error;
+  ASSERT_TRUE(save_text_file(path("conf/mibo.conf"), "scale = 3\n", &error)) << error;
+  EXPECT_EQ(contents(path("victim")), "precious");
+  struct stat st;
+  for (const std::string& file : {path("shared/score.dat"), path("conf/mibo.conf")}) {
+    ASSERT_EQ(lstat(file.c_str(), &st), 0) << file;
+    EXPECT_TRUE(S_ISREG(st.st_mode)) << file;
+  }
+  EXPECT_EQ(contents(path("shared/score.dat")), std::string(153, 'T'));
+  // A table far larger than any is no table to start with.
+  write(path("huge"), std::string(SEED_MAX + 1, 'T'));
+  EXPECT_EQ(seed_data_folder(path("conf"), {path("huge")}, &used, &error), Seed::failed);
+  EXPECT_NE(error.find("too large"), std::string::npos) << error;
+}
+
 }  // namespace

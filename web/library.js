@@ -128,7 +128,37 @@ mergeInto(LibraryManager.library, {
         end(err);
         return;
       }
-      IDBFS.syncfs(MIBO.dataMount, true, end);
+      MIBO.sync(true, end);
+    },
+
+    // A sync of the page's data folder with the storage. The browser may have
+    // cleared the storage while the page ran ("clear site data"), closing
+    // the connection the page keeps open: a sync that fails forgets that
+    // connection and tries once more on a fresh one, which finds the
+    // storage as it is now, empty. Then the page's files follow the storage
+    // (a pull), or fill it anew (a flush).
+    sync: function(populate, done) {
+      if (!MIBO.dataMount) {
+        done(1);
+        return;
+      }
+      IDBFS.syncfs(MIBO.dataMount, populate, function(err) {
+        if (!err) {
+          done(0);
+          return;
+        }
+        var forgot = false;
+        for (var name in IDBFS.dbs) {
+          try { IDBFS.dbs[name].close(); } catch (e) {}
+          delete IDBFS.dbs[name];
+          forgot = true;
+        }
+        if (!forgot) {
+          done(1);
+          return;
+        }
+        IDBFS.syncfs(MIBO.dataMount, populate, function(again) { done(again ? 1 : 0); });
+      });
     },
 
     push: function(ev) {
@@ -173,7 +203,6 @@ mergeInto(LibraryManager.library, {
     pollPads: function() {
       var list = navigator.getGamepads ? navigator.getGamepads() : [];
       MIBO.padLook = performance.now();
-      var now = Math.floor(MIBO.padLook);
       var seen = {};
       for (var n = 0; n < (list ? list.length : 0); n++) {
         var g = list[n];
@@ -181,9 +210,19 @@ mergeInto(LibraryManager.library, {
         seen[g.index] = true;
         var was = MIBO.pads[g.index];
         if (!was) {
-          was = MIBO.pads[g.index] = {buttons: [], axes: []};
+          was = MIBO.pads[g.index] = {buttons: [], axes: [], stamp: 0};
           MIBO.push([9, 1, 0, 0, 0]);
         }
+        // A change's time is the pad's own (its timestamp, on the clock of
+        // performance.now()), not the moment the page looked: a page kept
+        // busy looks late, and a quick press it saw late and let go on
+        // time would otherwise be held longer and step again. Without a
+        // usable one (none, in the future, gone back), when the page looks.
+        var stamp = MIBO.padLook;
+        if (typeof g.timestamp === 'number' && g.timestamp > 0 && g.timestamp <= MIBO.padLook &&
+            g.timestamp >= was.stamp)
+          stamp = was.stamp = g.timestamp;
+        var now = Math.floor(stamp);
         for (var b in MIBO.padButtons) {
           var btn = g.buttons[b];
           var down = !!(btn && (btn.pressed || btn.value > 0.5));
@@ -600,18 +639,12 @@ mergeInto(LibraryManager.library, {
   // since this one last looked.
   mibo_js_storage_pull__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_pull: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      if (!MIBO.dataMount) return wakeUp(1);
-      IDBFS.syncfs(MIBO.dataMount, true, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(true, wakeUp); });
   },
 
   mibo_js_storage_flush__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_flush: function() {
-    return Asyncify.handleSleep(function(wakeUp) {
-      if (!MIBO.dataMount) return wakeUp(1);
-      IDBFS.syncfs(MIBO.dataMount, false, function(err) { wakeUp(err ? 1 : 0); });
-    });
+    return Asyncify.handleSleep(function(wakeUp) { MIBO.sync(false, wakeUp); });
   },
 
   mibo_js_mtime__deps: ['$FS'],

@@ -1,7 +1,9 @@
 // The mibo program: the game in a window, its files in the player's own
 // data folder, its window settings from the options and the config file.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -18,6 +20,9 @@
 #include "game/squares.h"
 #include "state/globals.h"
 #include "ui/main.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #if !defined(MIBO_EXE_TO_DATA) || !defined(MIBO_BUILD_DIR) || !defined(MIBO_SOURCE_TABLE)
 #error "the build names the way to the shared data, the build folder and the source tree's table"
@@ -45,13 +50,59 @@ static WindowSettings window_settings_for(const CommandLine& cl, const std::stri
     std::vector<ConfigWarning> warnings;
     from_file = parse_config(text, from_file, &warnings);
     for (const ConfigWarning& w : warnings)
-      warn(path + ":" + std::to_string(w.line) + ": " + w.message + " (line ignored)");
+      warn(w.line == 0 ? path + ": " + w.message
+                       : path + ":" + std::to_string(w.line) + ": " + w.message + " (line ignored)");
   } else if (!missing) {
     warn(error);
   }
   WindowSettings s = apply_options(from_file, cl);
   if (s != from_file && !save_text_file(path, format_config(s), &error)) warn(error);
+  player_name_use(s.last_name);
   return s;
+}
+
+// The name the player entered in the Top 10 this time is kept in the config
+// file for the next start, the file's other settings as they stand now.
+static void keep_entered_name(const std::string& home) {
+  std::string name;
+  if (!player_name_entered(&name)) return;
+  std::string path = config_file_path(std::getenv("XDG_CONFIG_HOME"), home.c_str());
+  if (path.empty()) return;
+  std::string text, error;
+  bool missing = false;
+  WindowSettings s;
+  std::vector<ConfigWarning> warnings;
+  if (read_text_file(path, &text, &missing, &error)) s = parse_config(text, s, &warnings);
+  else if (!missing) return;  // a file that cannot be read is not replaced
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (s.last_name == name) return;
+  s.last_name = name;
+  if (!save_text_file(path, format_config(s), &error)) warn(error);
+}
+
+// The folder --record writes into must be there, and be a folder, before
+// the game is played rather than after.
+static bool record_folder_ok(const std::string& file, std::string* why) {
+  size_t slash = file.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+  struct stat st;
+  if (::stat(dir.c_str(), &st) != 0) {
+    *why = "--record " + file + ": " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISDIR(st.st_mode)) {
+    *why = "--record " + file + ": " + dir + " is not a folder";
+    return false;
+  }
+  if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+    *why = "--record " + file + ": cannot write in " + dir + ": " + std::strerror(errno);
+    return false;
+  }
+  if (::lstat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+    *why = "--record " + file + " is a folder";
+    return false;
+  }
+  return true;
 }
 
 // Makes and seeds the folder the game's files are read and written in,
@@ -120,6 +171,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "mibo: --record and --replay do not go together\n");
     return 2;
   }
+  if (cl.record && !record_folder_ok(*cl.record, &error)) {
+    warn(error);
+    return 2;
+  }
   std::string home = home_folder();
   window_settings_use(window_settings_for(cl, home));
   window_icon_use({mibo_icon_argb, mibo_icon_size});
@@ -154,5 +209,7 @@ int main(int argc, char** argv) {
   }
   if (!recording_keep(dir + "/last.rec", &error)) warn(error);
   top_recordings_watch(dir);
-  return mibo_main();
+  int status = mibo_main();
+  keep_entered_name(home);
+  return status;
 }

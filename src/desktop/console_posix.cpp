@@ -6,6 +6,8 @@
 // handlers that were there before.
 #include "desktop/console_posix.h"
 
+#include "platform/backend.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -101,6 +103,16 @@ void give_back(int sig, const Saved& saved) {
 int read_byte(void) {
   unsigned char c;
   for (;;) {
+    // A wait that a signal breaks, restarted or not: the session's end
+    // (SIGTERM, SIGHUP caught by the game) ends it as the input's end.
+    struct pollfd p;
+    p.fd = IN;
+    p.events = POLLIN;
+    p.revents = 0;
+    if (poll(&p, 1, -1) < 0) {
+      if (errno == EINTR && !session_ending()) continue;
+      if (errno == EINTR) return -1;
+    }
     ssize_t n = read(IN, &c, 1);
     if (n == 1) return c;
     if (n < 0 && errno == EINTR) continue;

@@ -1,5 +1,6 @@
 #include "desktop/options.h"
 
+#include <cstdio>
 #include <cstring>
 
 #ifndef MIBO_VERSION
@@ -11,7 +12,9 @@ namespace {
 // A whole number lo..hi written in decimal digits only: no sign, no
 // spaces, nothing after it.
 bool whole_number(const std::string& text, int lo, int hi, int* out) {
-  if (text.empty() || text.size() > 9) return false;
+  // Leading zeros are no digits of the value, however many.
+  size_t first = text.find_first_not_of('0');
+  if (text.empty() || (first != std::string::npos && text.size() - first > 9)) return false;
   long v = 0;
   for (char c : text) {
     if (c < '0' || c > '9') return false;
@@ -244,6 +247,62 @@ std::string version_text(void) { return "mibo " MIBO_VERSION "\n"; }
 
 namespace {
 
+// The bytes of a config line as a warning shows them: printable ASCII as
+// it is, every other byte (and the backslash) as \xHH, at most 80 of them.
+std::string escaped(const std::string& s) {
+  std::string out;
+  size_t n = s.size() < 80 ? s.size() : 80;
+  for (size_t i = 0; i < n; i++) {
+    unsigned char c = (unsigned char)s[i];
+    if (c >= 0x20 && c < 0x7F && c != '\\') {
+      out += (char)c;
+    } else {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    }
+  }
+  if (s.size() > n) out += "...";
+  return out;
+}
+
+// A kept name back from escaped(): false when it is no such text or longer
+// than a name.
+bool unescaped_name(const std::string& s, std::string* out) {
+  out->clear();
+  for (size_t i = 0; i < s.size(); i++) {
+    unsigned char c = (unsigned char)s[i];
+    if (c == '\\') {
+      if (i + 3 >= s.size() || s[i + 1] != 'x') return false;
+      unsigned v = 0;
+      for (int k = 2; k <= 3; k++) {
+        char h = s[i + (size_t)k];
+        int d = h >= '0' && h <= '9' ? h - '0' : h >= 'A' && h <= 'F' ? h - 'A' + 10 : h >= 'a' && h <= 'f' ? h - 'a' + 10 : -1;
+        if (d < 0) return false;
+        v = v * 16 + (unsigned)d;
+      }
+      if (v < 0x20) return false;
+      *out += (char)v;
+      i += 3;
+    } else if (c >= 0x20 && c < 0x7F) {
+      *out += (char)c;
+    } else {
+      return false;
+    }
+    if (out->size() > 10) return false;
+  }
+  return true;
+}
+
+// A name as the config keeps it: escaped, and a blank at either end as
+// \x20, since the line's blanks are trimmed.
+std::string kept_name(const std::string& name) {
+  std::string e = escaped(name);
+  if (!e.empty() && e.front() == ' ') e = "\\x20" + e.substr(1);
+  if (e.size() > 1 && e.back() == ' ') e = e.substr(0, e.size() - 1) + "\\x20";
+  return e;
+}
+
 std::string trimmed(const std::string& s) {
   const char* space = " \t\r";
   size_t b = s.find_first_not_of(space);
@@ -258,6 +317,7 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
                             std::vector<ConfigWarning>* warnings) {
   size_t start = 0;
   int number = 0;
+  int faults = 0;
   while (start < text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string::npos) end = text.size();
@@ -266,29 +326,41 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
     number++;
     if (line.empty() || line[0] == '#') continue;
 
-    auto warn = [&](const std::string& m) { warnings->push_back({number, m}); };
+    // A few warnings, the first faults: a file of faults says no more.
+    auto warn = [&](const std::string& m) {
+      if (++faults <= CONFIG_WARNINGS_MAX) warnings->push_back({number, m});
+    };
     size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      warn("not a \"name = value\" line: " + quoted(line));
+      warn("not a \"name = value\" line: " + quoted(escaped(line)));
       continue;
     }
     std::string name = trimmed(line.substr(0, eq));
     std::string value = trimmed(line.substr(eq + 1));
     if (name == "fullscreen") {
-      if (!yes_no_value(value, &s.fullscreen)) warn("bad value " + quoted(value) + " for fullscreen: yes or no");
+      if (!yes_no_value(value, &s.fullscreen)) warn("bad value " + quoted(escaped(value)) + " for fullscreen: yes or no");
     } else if (name == "scale") {
-      if (!scale_value(value, &s.scale)) warn("bad value " + quoted(value) + " for scale: " + scale_wanted);
+      if (!scale_value(value, &s.scale)) warn("bad value " + quoted(escaped(value)) + " for scale: " + scale_wanted);
     } else if (name == "volume") {
-      if (!volume_value(value, &s.volume)) warn("bad value " + quoted(value) + " for volume: " + volume_wanted);
+      if (!volume_value(value, &s.volume)) warn("bad value " + quoted(escaped(value)) + " for volume: " + volume_wanted);
     } else if (name == "mouse_keys") {
       if (!yes_no_value(value, &s.mouse_keys))
-        warn("bad value " + quoted(value) + " for mouse_keys: yes or no");
+        warn("bad value " + quoted(escaped(value)) + " for mouse_keys: yes or no");
+    } else if (name == "last_name") {
+      std::string name_kept;
+      if (unescaped_name(value, &name_kept))
+        s.last_name = name_kept;
+      else
+        warn("bad value " + quoted(escaped(value)) + " for last_name: at most 10 characters");
     } else if (name == "marks") {
-      if (!yes_no_value(value, &s.marks)) warn("bad value " + quoted(value) + " for marks: yes or no");
+      if (!yes_no_value(value, &s.marks)) warn("bad value " + quoted(escaped(value)) + " for marks: yes or no");
     } else {
-      warn("unknown setting " + quoted(name));
+      warn("unknown setting " + quoted(escaped(name)));
     }
   }
+  if (faults > CONFIG_WARNINGS_MAX)
+    warnings->push_back({0, std::to_string(faults - CONFIG_WARNINGS_MAX) +
+                                     " more lines with faults were ignored"});
   return s;
 }
 
@@ -300,5 +372,6 @@ std::string format_config(const WindowSettings& s) {
          "scale = " + (s.scale == 0 ? std::string("auto") : std::to_string(s.scale)) + "\n" +
          "volume = " + std::to_string(s.volume) + "\n" +
          "mouse_keys = " + (s.mouse_keys ? "yes" : "no") + "\n" +
-         "marks = " + (s.marks ? "yes" : "no") + "\n";
+         "marks = " + (s.marks ? "yes" : "no") + "\n" +
+         (s.last_name.empty() ? std::string() : "last_name = " + kept_name(s.last_name) + "\n");
 }

@@ -48,13 +48,18 @@ std::string version_text(void);
 //   scale = auto | 1..8
 //   volume = 0..100
 //   mouse_keys = yes | no
+//   last_name = the name last entered in the Top 10, written by the game
+//               (printable ASCII, other bytes and a blank at either end as \xHH)
 //   marks = yes | no
 //
 // Read over s: a line that is not of this form, names no setting or gives
 // a bad value is left out and warned about, and the next lines are still
-// read; a setting given twice takes the later value.
+// read; a setting given twice takes the later value. The bytes of a bad
+// line are shown escaped. At most CONFIG_WARNINGS_MAX warnings, for the
+// first lines at fault, and one more that counts the rest.
+const int CONFIG_WARNINGS_MAX = 5;
 struct ConfigWarning {
-  int line;              // from 1
+  int line;              // from 1; 0 for the count of the rest
   std::string message;
 };
 WindowSettings parse_config(const std::string& text, WindowSettings s,

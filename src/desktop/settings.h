@@ -5,6 +5,7 @@
 // them as the game always started them.
 #pragma once
 #include <cstdint>
+#include <string>
 
 struct WindowSettings {
   // true: the window opens in full screen, at the desktop's resolution,
@@ -25,6 +26,9 @@ struct WindowSettings {
   // then counts as present with no mouse at all. Off: the pad's keys reach
   // the game as they always did.
   bool mouse_keys = false;
+  // The name the player last entered in the Top 10 (at most 10 bytes,
+  // code page 437), kept for an entry that a logout cuts short.
+  std::string last_name;
   // true: every little figure carries the mark of its kind, so that the
   // kinds can be told apart without their colors. Not the window's own
   // business: the entry point hands it to the game's drawing.
@@ -35,7 +39,7 @@ struct WindowSettings {
 
   bool operator==(const WindowSettings& o) const {
     return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume &&
-           mouse_keys == o.mouse_keys && marks == o.marks;
+           mouse_keys == o.mouse_keys && last_name == o.last_name && marks == o.marks;
   }
   bool operator!=(const WindowSettings& o) const { return !(*this == o); }
 };

@@ -1,5 +1,7 @@
 #include "desktop/userfiles.h"
 
+#include "platform/files_posix.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -29,36 +31,6 @@ std::string folder_of(const std::string& path) {
 }
 
 std::string why(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
-bool write_all(int fd, const char* buf, size_t n) {
-  while (n > 0) {
-    ssize_t w = ::write(fd, buf, n);
-    if (w < 0 && errno == EINTR) continue;
-    if (w == 0) errno = EIO;
-    if (w <= 0) return false;
-    buf += w;
-    n -= (size_t)w;
-  }
-  return true;
-}
-
-// Once a file has been renamed or linked into place, the folder's own
-// record of it is made durable too. Failing that is no failure of the
-// file itself.
-void sync_folder(const std::string& dir) {
-  int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY);
-  if (fd >= 0) {
-    ::fsync(fd);
-    ::close(fd);
-  }
-}
-
-// A name beside path that no other start of the program uses at the same
-// time, for the file's new contents until they are whole.
-std::string temp_beside(const std::string& path) {
-  return joined(folder_of(path), "." + path.substr(path.find_last_of('/') + 1) + ".new." +
-                                     std::to_string((long)::getpid()));
-}
 
 }  // namespace
 
@@ -168,70 +140,52 @@ Seed seed_data_folder(const std::string& dir, const std::vector<std::string>& ca
     return Seed::no_table;
   }
 
-  std::string temp = temp_beside(target);
-  int to = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (to < 0) {
-    *error = why("cannot write in " + dir, errno);
-    ::close(from);
-    return Seed::failed;
-  }
-  bool ok = true;
+  // The table is small: a file far larger is no table to start with.
+  std::vector<unsigned char> table;
+  unsigned char buf[8192];
   int fault = 0;
-  char buf[8192];
   for (;;) {
     ssize_t r = ::read(from, buf, sizeof buf);
     if (r < 0 && errno == EINTR) continue;
-    if (r < 0) {
-      ok = false;
-      fault = errno;
-      break;
-    }
-    if (r == 0) break;
-    if (!write_all(to, buf, (size_t)r)) {
-      ok = false;
-      fault = errno;
+    if (r < 0) fault = errno;
+    if (r <= 0) break;
+    table.insert(table.end(), buf, buf + r);
+    if (table.size() > SEED_MAX) {
+      fault = EFBIG;
       break;
     }
   }
   ::close(from);
-  if (ok && ::fsync(to) != 0) {
-    ok = false;
-    fault = errno;
-  }
-  if (::close(to) != 0 && ok) {
-    ok = false;
-    fault = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
+  if (fault != 0) {
     *error = why("cannot copy " + *used + " to " + dir, fault);
     return Seed::failed;
   }
-
-  // A link, unlike a rename, leaves a score file that another start put
-  // there in the meantime as it is.
-  Seed result = Seed::copied;
-  if (::link(temp.c_str(), target.c_str()) != 0) {
-    if (errno == EEXIST) {
-      result = Seed::present;
-    } else if (::rename(temp.c_str(), target.c_str()) != 0) {
-      // A file system without hard links gets the rename instead.
-      *error = why("cannot put " + target + " in place", errno);
-      result = Seed::failed;
-    }
+  // Made only where there is still no score file: one that another start
+  // put there in the meantime stays as it is.
+  errno = 0;
+  switch (posix_create_file(target, table.data(), table.size())) {
+    case 0: return Seed::copied;
+    case 2: return Seed::present;
+    default:
+      *error = why("cannot put " + target + " in place", errno ? errno : EIO);
+      return Seed::failed;
   }
-  ::unlink(temp.c_str());
-  if (result == Seed::copied) sync_folder(dir);
-  return result;
 }
 
 bool read_text_file(const std::string& path, std::string* text, bool* missing, std::string* error) {
   *missing = false;
   text->clear();
-  int fd = ::open(path.c_str(), O_RDONLY);
+  // O_NONBLOCK: a pipe of that name must not keep the program waiting.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
     *missing = errno == ENOENT;
     *error = why("cannot read " + path, errno);
+    return false;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *error = "cannot read " + path + ": not a regular file";
     return false;
   }
   char buf[4096];
@@ -245,6 +199,12 @@ bool read_text_file(const std::string& path, std::string* text, bool* missing, s
     }
     if (r == 0) break;
     text->append(buf, (size_t)r);
+    if (text->size() > TEXT_FILE_MAX) {
+      ::close(fd);
+      text->clear();
+      *error = "cannot read " + path + ": larger than " + std::to_string(TEXT_FILE_MAX / 1024) + " KiB";
+      return false;
+    }
   }
   ::close(fd);
   return true;
@@ -253,31 +213,10 @@ bool read_text_file(const std::string& path, std::string* text, bool* missing, s
 bool save_text_file(const std::string& path, const std::string& text, std::string* error) {
   std::string dir = folder_of(path);
   if (!make_folder(dir, error)) return false;
-  std::string temp = temp_beside(path);
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-  if (fd < 0) {
-    *error = why("cannot write in " + dir, errno);
+  errno = 0;
+  if (posix_save_file(path, (const unsigned char*)text.data(), text.size()) != 0) {
+    *error = why("cannot write " + path, errno ? errno : EIO);
     return false;
   }
-  bool ok = write_all(fd, text.data(), text.size());
-  int fault = ok ? 0 : errno;
-  if (ok && ::fsync(fd) != 0) {
-    ok = false;
-    fault = errno;
-  }
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    fault = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    fault = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    *error = why("cannot write " + path, fault);
-    return false;
-  }
-  sync_folder(dir);
   return true;
 }

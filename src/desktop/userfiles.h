@@ -52,14 +52,20 @@ enum class Seed {
 // The copy appears whole or not at all, and never replaces a score file
 // that another start of the game put there meanwhile. *used names the table
 // copied; *error says why for no_table and failed.
+// The shipped table is 153 bytes; a candidate longer than this is refused.
+const size_t SEED_MAX = 64 * 1024;
 Seed seed_data_folder(const std::string& dir, const std::vector<std::string>& candidates,
                       std::string* used, std::string* error);
 
-// The whole of a small text file. false when it cannot be read; *missing
-// then tells whether it is simply not there, *error says why otherwise.
+// The whole of a small text file, a regular file of at most TEXT_FILE_MAX
+// bytes (a pipe or a device is not read at all). false when it cannot be
+// read; *missing then tells whether it is simply not there, *error says
+// why otherwise.
+const size_t TEXT_FILE_MAX = 64 * 1024;
 bool read_text_file(const std::string& path, std::string* text, bool* missing, std::string* error);
-// Replaces the file by text, making its folder as make_folder() does: the
-// text goes to a file of its own first and takes the old one's place by a
-// rename once it is whole on disk, so the file is always either the old or
-// the new one. false, with *error, when that fails (the old file is kept).
+// Replaces the file by text, making its folder as make_folder() does,
+// through the platform's safe save (posix_save_file): the file is always
+// either the old or the new one, a link stays a link to the file now
+// updated, the mode and group are kept. false, with *error, when that
+// fails (the old file is kept).
 bool save_text_file(const std::string& path, const std::string& text, std::string* error);

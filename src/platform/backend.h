@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "controls/pad_mouse.h"
 
@@ -104,8 +105,16 @@ void input_pad_axis(mouse_keys::PadAxis a, int value, uint64_t at_us);
 bool pad_due(uint64_t* at_us);
 // A request to end the program, as when the player closes the window.
 void input_quit_request(void);
-// SIGTERM, SIGHUP and SIGINT become requests to end the program instead of
-// ending it on the spot, so that the game can quit as its Quit command does.
+// The session is ending (a logout, the terminal closed): the game quits
+// at once, its waits taking no time, and a name being asked (or asked by
+// that Quit) stands as typed so far. Its quit requests count
+// QUIT_REQUESTS_MAX from then on; the player's own count up to one less.
+void input_session_end(void);
+bool session_ending(void);
+const int QUIT_REQUESTS_MAX = 1000;
+// SIGINT becomes a request to end the program, as closing the window is,
+// and SIGTERM and SIGHUP the session's end, instead of ending it on the
+// spot, so that the game can quit as its Quit command does.
 void platform_catch_quit_signals(void);
 void input_reset(void);                          // the services as at power-on: no keys queued,
                                                  // driver as after a reset, rand() seed 1
@@ -114,3 +123,7 @@ void input_reset(void);                          // the services as at power-on:
 
 // The folder the data files lie in; "" or nullptr is the current folder.
 void files_folder(const char* dir);
+// The name the player last entered (file_last_name), as the program keeps
+// it between runs; and the one the player entered in this run, if any.
+void player_name_use(const std::string& name);
+bool player_name_entered(std::string* name);

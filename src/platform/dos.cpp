@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/backend.h"
+#include "platform/files_posix.h"
 #include "controls/key_pointer.h"
 #include "controls/mouse_keys.h"
 #include "recorder/recording.h"
@@ -20,11 +21,22 @@ static uint64_t backend_now_us(void) { return backend->now_us(); }
 static void backend_wait_until_us(uint64_t t) { backend->wait_until_us(t); }
 static int64_t backend_wall_ms(void) { return backend->wall_ms(); }
 
+// Before a replay ends the program: the screen closed, as the game's own
+// end closes it, so the backend's threads are joined before exit().
+static void backend_shut(void) {
+  if (backend) backend->close_screen();
+}
+
 void platform_use(Backend* b) {
   backend = b;
   RecordingClock clock;
   if (b) clock = RecordingClock{backend_now_us, backend_wait_until_us, backend_wall_ms};
   recording_use_clock(clock);
+  RecordingPlatform platform;
+  platform.shut = b ? backend_shut : nullptr;
+  platform.save = posix_save_file;
+  platform.open_replacement = posix_open_replacement;
+  recording_use_platform(platform);
 }
 Backend* platform_backend(void) { return backend; }
 
@@ -54,13 +66,27 @@ mouse_keys::KeyPointer key_pointer;
 // through the same keys, and the driver counts as present.
 int pads_plugged = 0;
 mouse_keys::PadMouse pad_mouse;
+// What the controller does to the pointer while the game draws with the
+// pointer hidden waits here: a drawing puts the pointer back where it was
+// read before it (bracket.h), which would undo a step made during it, and
+// a step is a keystroke, not lost as a mouse's motion is. Done in its
+// order once the pointer shows and has been put back.
+std::deque<mouse_keys::PadOut> pad_held;
+constexpr size_t PAD_HELD_MAX = 32;
+// The game's hides not yet shown again (a reset's hidden pointer is none).
+int game_hides = 0;
 
 bool pointer_keys_on(void) { return mouse_keys_on || pads_plugged > 0; }
 int16_t quit_asked = 0;
 volatile sig_atomic_t quit_signals = 0;
+// The session is ending (SIGTERM, SIGHUP): the program has a second or so.
+volatile sig_atomic_t session_end = 0;
 
-void on_quit_signal(int) {
-  if (quit_signals < 1000) quit_signals = quit_signals + 1;
+void on_quit_signal(int sig) {
+  if (sig == SIGTERM || sig == SIGHUP)
+    session_end = 1;
+  else if (quit_signals < 1000)
+    quit_signals = quit_signals + 1;
   if (backend) backend->quit_signalled();
 }
 
@@ -85,6 +111,8 @@ void mouse_power_on(void) {
   mouse.ymin = 0;
   mouse.ymax = 479;
   mouse.shown = -1;
+  game_hides = 0;
+  pad_held.clear();
   key_mouse.reset();
   key_pointer.reset();
 }
@@ -93,10 +121,12 @@ void pointer_sync(void);
 bool pointer_key(uint16_t code, unsigned mods);
 
 void pad_carry_out(const std::vector<mouse_keys::PadOut>& out);
+void pad_release_held(void);
 
 // What a held direction or a held Start does as time goes by.
 void pad_advance(void) {
   if (pads_plugged == 0 || !backend) return;
+  pad_release_held();
   std::vector<mouse_keys::PadOut> out;
   pad_mouse.advance(backend->now_us(), &out);
   pad_carry_out(out);
@@ -109,7 +139,9 @@ void poll(PollKind kind) {
 }
 
 void wait_us(uint64_t us) {
-  if (backend) backend->wait_until_us(backend->now_us() + us);
+  // Once the session is ending the game's waits take no time: its Quit and
+  // its last save come at once.
+  if (backend && !session_end) backend->wait_until_us(backend->now_us() + us);
   pad_advance();
   if (pointer_keys_on()) key_pointer.waited(key_pointer_to);
   pointer_sync();
@@ -202,10 +234,12 @@ int16_t mouse_reset(void) {
 
 void mouse_show(void) {
   if (mouse.shown < 0) mouse.shown++;
+  if (game_hides > 0) game_hides--;
 }
 
 void mouse_hide(void) {
   mouse.shown--;
+  if (game_hides < 1000) game_hides++;
   if (pointer_keys_on()) key_pointer.hidden();
 }
 
@@ -236,6 +270,7 @@ void mouse_move(int16_t x, int16_t y) {
   mouse.x = x;
   mouse.y = y;
   keep_inside();
+  pad_release_held();
 }
 
 // The driver takes a range given the wrong way round as meant.
@@ -263,9 +298,14 @@ void mouse_yrange(int16_t min, int16_t max) {
 
 
 int16_t quit_requests(void) {
-  if (replay_active() && quit_signals > 0) replay_input_quit();
+  if (replay_active() && (quit_signals > 0 || session_end)) replay_input_quit();
+  // The session's end is as many requests as there can be: every loop of
+  // the game that asks ends, the name entry with the name as it stands.
+  // The player's own requests count up to one less.
   int total = quit_asked + (int)quit_signals;
-  return (int16_t)answer(Service::quit_requests, total > 1000 ? 1000 : total);
+  if (total > QUIT_REQUESTS_MAX - 1) total = QUIT_REQUESTS_MAX - 1;
+  if (session_end) total = QUIT_REQUESTS_MAX;
+  return (int16_t)answer(Service::quit_requests, total);
 }
 
 int16_t kb_check(void) {
@@ -412,10 +452,24 @@ bool pointer_key(uint16_t code, unsigned mods) {
 
 void pad_carry_out(const std::vector<mouse_keys::PadOut>& out) {
   for (const mouse_keys::PadOut& o : out) {
-    if (o.to_pointer)
-      pointer_key(o.key.word, o.key.mods);
-    else if (keys.size() < BIOS_KEYS)
+    if (o.to_pointer) {
+      if (game_hides > 0 || !pad_held.empty()) {
+        if (pad_held.size() < PAD_HELD_MAX) pad_held.push_back(o);
+        pad_release_held();
+      } else {
+        pointer_key(o.key.word, o.key.mods);
+      }
+    } else if (keys.size() < BIOS_KEYS) {
       keys.push_back(o.key.word);
+    }
+  }
+}
+
+void pad_release_held(void) {
+  while (game_hides == 0 && !pad_held.empty()) {
+    mouse_keys::PadOut o = pad_held.front();
+    pad_held.pop_front();
+    pointer_key(o.key.word, o.key.mods);
   }
 }
 
@@ -428,7 +482,10 @@ void input_pad_plugged(bool in) {
     pads_plugged--;
   }
   // A controller that goes lets go of everything it held.
-  if (!in) pad_mouse.reset();
+  if (!in) {
+    pad_mouse.reset();
+    pad_held.clear();
+  }
 }
 
 void input_pad_button(mouse_keys::PadButton b, bool down, uint64_t at_us) {
@@ -469,6 +526,13 @@ void input_quit_request(void) {
   if (quit_asked < 1000) quit_asked++;
 }
 
+void input_session_end(void) {
+  if (replay_active()) return replay_input_quit();
+  session_end = 1;
+}
+
+bool session_ending(void) { return session_end != 0; }
+
 void platform_catch_quit_signals(void) {
   struct sigaction sa {};
   sa.sa_handler = on_quit_signal;
@@ -484,10 +548,12 @@ void input_reset(void) {
   mouse_keys_on = false;
   pads_plugged = 0;
   pad_mouse.reset();
+  pad_held.clear();
   keys.clear();
   rand_seed = 1;
   quit_asked = 0;
   quit_signals = 0;
+  session_end = 0;
 }
 
 void pointer_range(int16_t* xmin, int16_t* xmax, int16_t* ymin, int16_t* ymax) {

@@ -3,12 +3,43 @@
 // (files_posix.cpp).
 #include "platform/files.h"
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "platform/backend.h"
 #include "platform/files_posix.h"
 #include "recorder/recording.h"
+
+// The name the player last entered, as the entry point found it kept and as
+// the game entered it since; it is read under this name, which no file of
+// the data folder can have.
+static const char LAST_NAME[] = "(last name)";
+static std::string last_name, entered_name;
+static bool name_entered = false;
+
+void player_name_use(const std::string& name) { last_name = name; }
+bool player_name_entered(std::string* name) {
+  if (name_entered) *name = entered_name;
+  return name_entered;
+}
+
+void file_last_name(char* buf, size_t cap, size_t* got) {
+  *got = 0;
+  if (replay_active()) {
+    replay_take_read(LAST_NAME, (unsigned char*)buf, cap, got);
+    return;
+  }
+  *got = last_name.size() < cap ? last_name.size() : cap;
+  std::memcpy(buf, last_name.data(), *got);
+  recording_note_read(LAST_NAME, 0, (const unsigned char*)buf, *got);
+}
+
+void file_name_entered(const char* name) {
+  entered_name = name;
+  name_entered = true;
+  last_name = name;
+}
 
 int file_read(const char* name, unsigned char* buf, size_t cap, size_t* got) {
   if (replay_active()) return replay_take_read(name, buf, cap, got);
@@ -67,3 +98,4 @@ int Backend::read_file(const char* name, unsigned char* buf, size_t cap, size_t*
 int Backend::update_file(const char* name, size_t n, file_update_fn fn, void* ctx) {
   return posix_update_file(name, n, fn, ctx);
 }
+#include <cstring>

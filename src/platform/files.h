@@ -25,3 +25,11 @@ typedef void (*file_update_fn)(void* ctx, const unsigned char* current, size_t g
 // is no plain file, may not be read and written, is a link that leads
 // nowhere, or the write failed.
 int file_update(const char* name, size_t n, file_update_fn fn, void* ctx);
+
+// The name the player last entered in the Top 10, kept by the platform
+// between runs ("" when there is none, or where nothing is kept): at most
+// cap bytes of it into buf, their number into *got. It is read as a file of
+// the game is, so that a replay gets the name the recorded game got.
+void file_last_name(char* buf, size_t cap, size_t* got);
+// The player entered this name: it becomes the one the platform keeps.
+void file_name_entered(const char* name);

@@ -14,6 +14,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -170,12 +171,12 @@ enum { NO_ROOM = -2 };
 // already. NO_ROOM when the folder takes no new file, -1 for any other
 // failure.
 static int make_temp(const std::string& dir, const std::string& base, mode_t mode,
-                     std::string* temp) {
+                     std::string* temp, int access = O_WRONLY) {
   for (int attempt = 0; attempt < 100; attempt++) {
     char suffix[7];
     posix_temp_suffix(suffix);
     *temp = dir + "/" + temp_prefix(base) + suffix;
-    int fd = ::open(temp->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+    int fd = ::open(temp->c_str(), access | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
     if (fd >= 0) return fd;
     if (errno == EEXIST || errno == EINTR) continue;
     return errno == EACCES || errno == EPERM || errno == EROFS ? NO_ROOM : -1;
@@ -294,11 +295,74 @@ int posix_read_file(const char* name, unsigned char* buf, size_t cap, size_t* go
   return 0;
 }
 
-int posix_update_file(const char* name, size_t n,
-                      void (*fn)(void* ctx, const unsigned char* current, size_t got,
-                                 unsigned char* out),
-                      void* ctx) {
-  const std::string path = in_folder(name);
+typedef void (*update_fn)(void* ctx, const unsigned char* current, size_t got, unsigned char* out);
+static int update_path(const std::string& path, size_t n, update_fn fn, void* ctx);
+
+int posix_update_file(const char* name, size_t n, update_fn fn, void* ctx) {
+  return update_path(in_folder(name), n, fn, ctx);
+}
+
+static void copy_fn(void* ctx, const unsigned char*, size_t, unsigned char* out) {
+  const std::vector<unsigned char>* data = (const std::vector<unsigned char>*)ctx;
+  if (!data->empty()) std::memcpy(out, data->data(), data->size());
+}
+
+int posix_save_file(const std::string& path, const unsigned char* data, size_t n) {
+  std::vector<unsigned char> bytes(data, data + n);
+  return update_path(path, n, copy_fn, &bytes);
+}
+
+int posix_create_file(const std::string& path, const unsigned char* data, size_t n) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) == 0) return 2;
+  int r = create(path, data, n);
+  return r == TRY_AGAIN ? 2 : r;
+}
+
+int posix_open_replacement(const std::string& path, std::string* temp, std::string* final_path) {
+  struct stat st;
+  bool replaces = false;
+  if (::lstat(path.c_str(), &st) == 0) {
+    // A link is followed to the file it leads to, which the rename then
+    // replaces, so that the link stays; a link that leads nowhere is not
+    // followed to make a file there.
+    if (!resolve(path, final_path)) return -1;
+    if (::stat(final_path->c_str(), &st) != 0) return -1;
+    if (!S_ISREG(st.st_mode)) {
+      errno = EISDIR;
+      return -1;
+    }
+    replaces = true;
+  } else if (errno == ENOENT) {
+    *final_path = path;
+  } else {
+    return -1;
+  }
+  std::string dir, base;
+  split(*final_path, &dir, &base);
+  // Read and write: the recording copies are made from it.
+  int fd = make_temp(dir, base, replaces ? 0600 : 0666, temp, O_RDWR);
+  if (fd < 0) {
+    if (errno == 0) errno = EACCES;
+    return -1;
+  }
+  if (replaces) {
+    // The replaced file's owner and group where they may be kept, then its
+    // permissions, as a save's.
+    bool kept = ::fchown(fd, st.st_uid, st.st_gid) == 0 || ::fchown(fd, (uid_t)-1, st.st_gid) == 0;
+    (void)kept;
+    if (::fchmod(fd, st.st_mode & 07777) != 0) {
+      int e = errno;
+      ::close(fd);
+      ::unlink(temp->c_str());
+      errno = e;
+      return -1;
+    }
+  }
+  return fd;
+}
+
+static int update_path(const std::string& path, size_t n, update_fn fn, void* ctx) {
   std::vector<unsigned char> current(n), out(n);
   // Each pass ends in a result, unless the file was replaced or made by
   // another program while this one waited. Another copy that keeps saving

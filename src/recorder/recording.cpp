@@ -204,15 +204,21 @@ void end_service_entry(void) {
     put_u32(&recorder.body, recorder.hash);
   }
   if (recorder.body.size() >= BLOCK_FLUSH_BYTES) flush_block();
-  // A recording may hold no more than a reader takes: a full one ends
-  // here, as if the program had ended.
-  if (recorder.written + recorder.body.size() + MAX_FILE + 4096 > MAX_BODY ||
-      recorder.entries + 2 * CHECK_EVERY > MAX_ENTRIES) {
-    std::fprintf(stderr, "mibo: the recording is full: it ends after %.1f s\n",
-                 (double)recorder.end_ms / 1000.0);
-    write_end();
-    recorder.on = false;
-  }
+}
+
+// Whether the next call fits in the bounds a reader holds a file to, with
+// an entry of up to `bytes` bytes, the check that may follow it and the
+// end. A recording that is full ends here, as if the program had ended:
+// its end is written, and the calls from here on are not recorded.
+bool room_for(size_t bytes) {
+  if (recorder.calls + 1 < MAX_CALLS && recorder.entries + 3 <= MAX_ENTRIES &&
+      recorder.written + recorder.body.size() + bytes + 64 <= MAX_BODY)
+    return true;
+  std::fprintf(stderr, "mibo: the recording is full: it ends after %.1f s\n",
+               (double)recorder.end_ms / 1000.0);
+  write_end();
+  recorder.on = false;
+  return false;
 }
 
 uint64_t next_call(uint8_t kind) {
@@ -224,12 +230,23 @@ uint64_t next_call(uint8_t kind) {
 
 // ---- the replay's stops ----
 
+// The replay ends the program from inside the game's calls: the screen is
+// closed first, as the game's own end closes it, so that the backend's
+// threads (the window's sound and its signal wake) are stopped and joined
+// before exit() destroys what they use.
+void (*backend_shut)(void) = nullptr;
+
+[[noreturn]] void end_program(int status) {
+  std::fflush(stdout);
+  if (backend_shut) backend_shut();
+  std::exit(status);
+}
+
 void diverge(const std::string& msg) {
   replayer.on = false;
   if (replayer.on_diverge) replayer.on_diverge(msg);
   else std::fprintf(stderr, "%s\n", msg.c_str());
-  std::fflush(stdout);
-  std::exit(2);
+  end_program(2);
 }
 
 void diverge_at(uint64_t call, const std::string& expected, const std::string& actual) {
@@ -242,8 +259,7 @@ void replay_ended(void) {
   replayer.ended = true;
   if (replayer.rec.cut) std::fprintf(stderr, "the recording %s\n", recording_cut_note(replayer.rec).c_str());
   if (replayer.on_end) replayer.on_end();
-  std::fflush(stdout);
-  std::exit(0);
+  end_program(0);
 }
 
 // The next entry; a recording that ends without its end (it was checked
@@ -313,12 +329,17 @@ void pace(uint8_t k, int64_t v) {
 
 
 void recording_use_clock(const RecordingClock& c) { backend_clock = c; }
+void recording_use_platform(const RecordingPlatform& p) {
+  backend_shut = p.shut;
+  recording_bytes::recording_use_save(p.save);
+  recording_bytes::recording_use_replacement(p.open_replacement);
+}
 
 bool recording_active(void) { return recorder.on; }
 bool replay_active(void) { return replayer.on; }
 
 void recording_note(Service s, const int64_t* v) {
-  if (!recorder.on) return;
+  if (!recorder.on || !room_for(40)) return;
   uint8_t k = (uint8_t)s;
   next_call(k);
   int64_t* prev = recorder.prev[answer_slot(k)];
@@ -344,7 +365,7 @@ void recording_note(Service s, const int64_t* v) {
 }
 
 void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got) {
-  if (!recorder.on) return;
+  if (!recorder.on || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
   uint8_t k = (uint8_t)Service::file_read;
   next_call(k);
   begin_entry(k);
@@ -360,7 +381,7 @@ void recording_note_read(const char* name, int result, const unsigned char* buf,
 void recording_note_update(const char* name, int result, bool called, bool present,
                            const unsigned char* current, size_t got, const unsigned char* out,
                            size_t n) {
-  if (!recorder.on) return;
+  if (!recorder.on || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
   uint8_t k = (uint8_t)Service::file_update;
   next_call(k);
   begin_entry(k);
@@ -452,8 +473,7 @@ void replay_input_quit(void) {
   if (!replayer.on) return;
   replayer.on = false;
   if (replayer.on_stop) replayer.on_stop();
-  std::fflush(stdout);
-  std::exit(0);
+  end_program(0);
 }
 
 // ---- the file ----
@@ -494,10 +514,6 @@ bool append_to_vector(void* v, const unsigned char* p, size_t n) {
   return true;
 }
 
-bool append_to_fd(void* fd, const unsigned char* p, size_t n) {
-  return write_all(*static_cast<int*>(fd), p, n);
-}
-
 // Opens path afresh for the recording: the file so far is written to a
 // new file beside it, which then takes its name. Its descriptor, open at
 // its end, or -1 with *err.
@@ -536,17 +552,12 @@ std::vector<unsigned char> recording_encode_now(void) {
   return bytes;
 }
 
+// A copy is a whole file: written through the platform's one safe save.
 bool recording_copy_now(const std::string& path, std::string* err) {
-  std::string temp, real;
-  int fd = open_replacement(path, &temp, &real);
-  bool ok = fd >= 0 && copy_now(append_to_fd, &fd, true) && ::fsync(fd) == 0;
-  int e = errno;
-  if (fd >= 0 && ::close(fd) != 0 && ok) ok = false, e = errno;
-  if (ok && ::rename(temp.c_str(), real.c_str()) != 0) ok = false, e = errno;
-  if (!ok) {
-    if (fd >= 0) ::unlink(temp.c_str());
-    *err = "cannot write " + path + ": " + std::strerror(e);
-  }
+  std::vector<unsigned char> bytes;
+  bool ok = copy_now(append_to_vector, &bytes, true) &&
+            recording_write_replacing(path, bytes.data(), bytes.size());
+  if (!ok) *err = "cannot write " + path + ": " + std::strerror(errno);
   return ok;
 }
 

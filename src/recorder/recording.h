@@ -27,6 +27,19 @@ struct RecordingClock {
   int64_t (*wall_ms)(void) = nullptr;
 };
 void recording_use_clock(const RecordingClock& c);
+// What the platform hands over besides: how the running backend is shut
+// (its screen closed, its threads stopped and joined) before a replay ends
+// the program from inside the game's calls, and the platform's one safe
+// save, which writes every recording and every save of a replay: whole
+// files through `save`, the files kept as the session goes through
+// `open_replacement` (a new file, appended to, then renamed over the name).
+struct RecordingPlatform {
+  void (*shut)(void) = nullptr;
+  int (*save)(const std::string& path, const unsigned char* data, size_t n) = nullptr;
+  int (*open_replacement)(const std::string& path, std::string* temp,
+                          std::string* final_path) = nullptr;
+};
+void recording_use_platform(const RecordingPlatform& p);
 
 bool recording_active(void);
 bool replay_active(void);

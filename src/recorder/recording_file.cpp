@@ -174,7 +174,9 @@ static bool decode_entry(Reader& r, RecordingEntries::State& st, RecordedEntry* 
   uint64_t tag = r.varint();
   if (!r.ok) return false;
   uint64_t delta = tag >> 4;
-  if (delta > UINT64_MAX - st.seq) return r.fail("a call number is too large");
+  if (delta > MAX_CALLS - st.seq) return r.fail("a call number is too large");
+  if (st.entries >= MAX_ENTRIES) return r.fail("it has too many entries");
+  st.entries++;
   RecordedEntry e;
   e.kind = (uint8_t)(tag & 15);
   e.seq = st.seq + delta;
@@ -276,28 +278,44 @@ bool refuse(Recording* out, std::string* err, const std::string& why) {
 
 bool start_in_range(int64_t ms) { return ms >= -((int64_t)1 << 45) && ms <= ((int64_t)1 << 45); }
 
+// Format 1's header after its format, up to the packed body, with its
+// lengths bounded: false with *err.
+bool whole_header(Reader& r, RecordingHeader* h, uint64_t* raw_n, uint64_t* packed_n,
+                  std::string* err) {
+  h->program = r.text();
+  h->start_wall_ms = unzigzag(r.varint());
+  h->backend = r.text();
+  *raw_n = r.varint();
+  *packed_n = r.varint();
+  if (!r.ok) {
+    *err = std::string("damaged or cut short: ") + r.why;
+    return false;
+  }
+  // Deflate packs at most about a thousand to one.
+  if (*raw_n > MAX_BODY || *packed_n > MAX_PACKED || *raw_n > *packed_n * 1100 + 64) {
+    *err = "damaged: its body is too large";
+    return false;
+  }
+  if (!start_in_range(h->start_wall_ms)) {
+    *err = "damaged: its start time is out of range";
+    return false;
+  }
+  return true;
+}
+
 // Format 1: the header, then the whole body in one packed piece and the
 // checksum of everything before it.
 bool decode_whole(const unsigned char* data, size_t n, Reader& r, Recording* out,
                   std::string* err) {
-  RecordingHeader& h = out->header;
-  h.program = r.text();
-  h.start_wall_ms = unzigzag(r.varint());
-  h.backend = r.text();
-  uint64_t raw_n = r.varint();
-  uint64_t packed_n = r.varint();
-  if (!r.ok) return refuse(out, err, std::string("damaged or cut short: ") + r.why);
+  uint64_t raw_n = 0, packed_n = 0;
+  std::string why;
+  if (!whole_header(r, &out->header, &raw_n, &packed_n, &why)) return refuse(out, err, why);
   if (packed_n > (uint64_t)(r.end - r.p) || packed_n + 4 != (uint64_t)(r.end - r.p))
     return refuse(out, err, "damaged or cut short: its length is not the one it gives");
   const unsigned char* packed = r.p;
   uint32_t crc = checksum(data, (n - 4));
   Reader tail{data + n - 4, data + n};
   if (tail.u32() != crc) return refuse(out, err, "damaged: its checksum does not match");
-  // Deflate packs at most about a thousand to one.
-  if (raw_n > MAX_BODY || raw_n > packed_n * 1100 + 64)
-    return refuse(out, err, "damaged: its body is too large");
-  if (!start_in_range(h.start_wall_ms))
-    return refuse(out, err, "damaged: its start time is out of range");
   std::vector<unsigned char> raw((size_t)raw_n + 1);
   if (!unpack(packed, (size_t)packed_n, raw.data(), (size_t)raw_n))
     return refuse(out, err, "damaged: its body cannot be unpacked");
@@ -406,6 +424,22 @@ bool recording_decode(const unsigned char* data, size_t n, Recording* out, std::
   return true;
 }
 
+// Reads up to n more bytes of fd onto *bytes; false on a read error.
+static bool read_more(int fd, std::vector<unsigned char>* bytes, size_t n) {
+  size_t at = bytes->size();
+  bytes->resize(at + n);
+  while (n > 0) {
+    ssize_t got = ::read(fd, bytes->data() + at, n);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    at += (size_t)got;
+    n -= (size_t)got;
+  }
+  bytes->resize(at);
+  return true;
+}
+
 bool recording_load(const char* path, Recording* out, std::string* err) {
   *out = Recording();
   // O_NONBLOCK: a pipe of that name must not keep the program waiting.
@@ -414,29 +448,52 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
     *err = std::string("cannot read ") + path + ": " + std::strerror(errno);
     return false;
   }
-  // The signature first: a file that is not a recording is not read on.
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game (not a regular file)";
+    return false;
+  }
+  // The signature and the header first: a file that is not a recording is
+  // not read on, and no more of one is read than its header allows (in
+  // one piece, its length; in blocks, the most a recording may be).
   std::vector<unsigned char> bytes;
-  unsigned char buf[65536];
-  bool read_failed = false;
-  for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) {
-      read_failed = errno != EAGAIN;
-      break;
+  bool ok = read_more(fd, &bytes, 8);
+  if (ok && (bytes.size() < 8 || std::memcmp(bytes.data(), MAGIC, 8) != 0)) {
+    ::close(fd);
+    *err = std::string(path) + ": not a recording of this game";
+    return false;
+  }
+  if (ok) ok = read_more(fd, &bytes, MAX_HEADER - 8);
+  if (ok) {
+    Reader r{bytes.data() + 8, bytes.data() + bytes.size()};
+    uint64_t format = r.varint();
+    size_t whole = 0;
+    if (r.ok && format == RECORDING_FORMAT_WHOLE) {
+      RecordingHeader h;
+      uint64_t raw_n = 0, packed_n = 0;
+      std::string why;
+      // The whole file by what the header says, and one byte more to tell
+      // a file that goes on beyond it.
+      if (whole_header(r, &h, &raw_n, &packed_n, &why))
+        whole = (size_t)(r.p - bytes.data()) + (size_t)packed_n + 4 + 1;
+    } else if (r.ok && format == RECORDING_FORMAT) {
+      // Its blocks to the end, as long as it is now (it may be the file
+      // of a game still going), and never more than a recording may be.
+      uint64_t now = (uint64_t)st.st_size + 1;
+      whole = (size_t)(now < MAX_FILE_BYTES + 1 ? now : MAX_FILE_BYTES + 1);
     }
-    if (got == 0) break;
-    bytes.insert(bytes.end(), buf, buf + got);
-    if (bytes.size() >= 8 && std::memcmp(bytes.data(), MAGIC, 8) != 0) break;
-    if (bytes.size() > MAX_FILE_BYTES) {
+    if (whole > bytes.size()) ok = read_more(fd, &bytes, whole - bytes.size());
+    if (ok && r.ok && format == RECORDING_FORMAT && bytes.size() > MAX_FILE_BYTES) {
       ::close(fd);
       *err = std::string(path) + ": damaged: it is larger than a recording may be";
       return false;
     }
   }
+  int e = errno;
   ::close(fd);
-  if (read_failed) {
-    *err = std::string("cannot read ") + path;
+  if (!ok) {
+    *err = std::string("cannot read ") + path + ": " + std::strerror(e);
     return false;
   }
   if (!recording_decode(bytes.data(), bytes.size(), out, err)) {
@@ -448,90 +505,36 @@ bool recording_load(const char* path, Recording* out, std::string* err) {
 
 namespace {
 
-void random_name(char suffix[7]) {
-  static const char chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char r[6] = {};
-  if (getentropy(r, sizeof r) != 0) {
-    static uint64_t counter = 0;
-    uint64_t x = ((uint64_t)getpid() << 20) ^ (uint64_t)(uintptr_t)&counter ^ ++counter;
-    for (unsigned char& c : r) {
-      x = x * 6364136223846793005u + 1442695040888963407u;
-      c = (unsigned char)(x >> 56);
-    }
-  }
-  for (int k = 0; k < 6; k++) suffix[k] = chars[r[k] % 62];
-  suffix[6] = 0;
-}
-
-// Where path leads: itself, or the file its links lead to (a link to
-// nowhere leads to the name it gives).
-std::string follow(const std::string& path) {
-  std::string p = path;
-  for (int depth = 0; depth < 40; depth++) {
-    char target[4096];
-    ssize_t n = ::readlink(p.c_str(), target, sizeof target - 1);
-    if (n < 0) return p;
-    target[n] = 0;
-    if (target[0] == '/') {
-      p = target;
-    } else {
-      size_t slash = p.rfind('/');
-      p = (slash == std::string::npos ? std::string() : p.substr(0, slash + 1)) + target;
-    }
-  }
-  return p;
-}
+int (*platform_open_replacement)(const std::string&, std::string*, std::string*) = nullptr;
+int (*platform_save)(const std::string&, const unsigned char*, size_t) = nullptr;
 
 }  // namespace
 
+void recording_bytes::recording_use_replacement(int (*open)(const std::string&, std::string*,
+                                                            std::string*)) {
+  platform_open_replacement = open;
+}
+
 int recording_bytes::open_replacement(const std::string& path, std::string* temp,
                                       std::string* final_path) {
-  *final_path = follow(path);
-  size_t slash = final_path->rfind('/');
-  std::string dir = slash == std::string::npos ? std::string() : final_path->substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? *final_path : final_path->substr(slash + 1);
-  struct stat st;
-  mode_t mode = 0666;
-  bool keep_mode = ::stat(final_path->c_str(), &st) == 0 && S_ISREG(st.st_mode);
-  for (int attempt = 0; attempt < 100; attempt++) {
-    char suffix[7];
-    random_name(suffix);
-    *temp = dir + "." + base + ".tmp-" + suffix;
-    int fd = ::open(temp->c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-    if (fd < 0 && (errno == EEXIST || errno == EINTR)) continue;
-    if (fd >= 0 && keep_mode) {
-      // The owner's group where it may; the mode in any case.
-      if (::fchown(fd, (uid_t)-1, st.st_gid) != 0) {
-      }
-      ::fchmod(fd, st.st_mode & 0777);
-    }
-    return fd;
+  if (!platform_open_replacement) {
+    errno = ENOSYS;
+    return -1;
   }
-  errno = EEXIST;
-  return -1;
+  return platform_open_replacement(path, temp, final_path);
+}
+
+void recording_bytes::recording_use_save(int (*save)(const std::string&, const unsigned char*, size_t)) {
+  platform_save = save;
 }
 
 bool recording_bytes::recording_write_replacing(const std::string& path, const unsigned char* data, size_t n) {
-  std::string temp, real;
-  int fd = open_replacement(path, &temp, &real);
-  if (fd < 0) return false;
-  bool ok = true;
-  while (ok && n > 0) {
-    ssize_t w = ::write(fd, data, n);
-    if (w < 0 && errno == EINTR) continue;
-    ok = w > 0;
-    if (ok) {
-      data += w;
-      n -= (size_t)w;
-    }
+  if (!platform_save) {
+    errno = ENOSYS;
+    return false;
   }
-  if (ok && ::fsync(fd) != 0) ok = false;
-  if (::close(fd) != 0) ok = false;
-  if (ok && ::rename(temp.c_str(), real.c_str()) != 0) ok = false;
-  if (!ok) {
-    int e = errno;
-    ::unlink(temp.c_str());
-    errno = e;
-  }
-  return ok;
+  errno = 0;
+  if (platform_save(path, data, n) == 0) return true;
+  if (errno == 0) errno = EIO;
+  return false;
 }

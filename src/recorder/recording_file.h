@@ -72,6 +72,7 @@ class RecordingEntries {
     int64_t prev[16][3] = {};
     uint64_t seq = 0;
     uint64_t last_service = 0;
+    uint64_t entries = 0;
     bool done = false;
   };
 
@@ -105,13 +106,25 @@ const size_t MAX_FILE = 1 << 20;      // bytes of one file read
 // of an idle game (whose time of day's hundredths make 360,000 entries an
 // hour, 0.75 MB), yet a file cannot make the reader take more than this.
 // Every entry takes at least a byte: the count is bounded by the body.
+// The recorder stops adding entries at these bounds; the reader refuses a
+// file beyond them, and never reads more of it than they allow. The
+// entries are read one by one as the replay goes, never all held.
 const uint64_t MAX_BODY = 16u << 20;
 const uint64_t MAX_ENTRIES = 16u << 20;
+// The calls of a session, at most (the last entry's call number): a file
+// cannot keep a replay polling for longer than a session could have.
+const uint64_t MAX_CALLS = (uint64_t)1 << 32;
 // The unpacked entries of one block: at least one file's bytes.
 const uint64_t MAX_BLOCK = 2u << 20;
 // The most of a file the reader reads: the body packed, with every
 // block's own lengths and checksums.
 const uint64_t MAX_FILE_BYTES = 32u << 20;
+// The packed body of a file in one piece (format 1), at most: deflate's
+// bound for MAX_BODY.
+const uint64_t MAX_PACKED = MAX_BODY + (MAX_BODY >> 12) + (MAX_BODY >> 14) + (MAX_BODY >> 25) + 13;
+// The header before the body, at most: the signature, six varints, two
+// texts and a checksum.
+const size_t MAX_HEADER = 8 + 6 * 10 + 2 * MAX_TEXT + 4;
 // The recorder's block: written when it holds this much, or a second of
 // play after its first entry, at every save and at the end.
 const size_t BLOCK_FLUSH_BYTES = 64u << 10;
@@ -186,15 +199,21 @@ std::vector<unsigned char> recording_pack(const RecordingHeader& h,
                                           uint64_t end_ms = 0);
 
 // A new file for path, to be renamed over it once it holds something
-// whole: made beside the file path leads to (a link at path is followed,
-// so that the link stays), with O_EXCL|O_NOFOLLOW under a name no one can
-// have planted, and the mode of the file it replaces. -1 with errno set;
+// whole, made by the platform's one safe save (handed over by
+// recording_use_replacement): beside the file path leads to (a link at
+// path is followed, so that the link stays), with O_EXCL|O_NOFOLLOW under
+// a name no one can have planted, and the owner, group and mode of the
+// file it replaces. -1 with errno set (ENOSYS when none was handed over);
 // *temp and *final_path the names for the rename.
+void recording_use_replacement(int (*open)(const std::string& path, std::string* temp,
+                                           std::string* final_path));
 int open_replacement(const std::string& path, std::string* temp, std::string* final_path);
 
-// Writes the file whole or not at all: into a new file beside it, made
-// with O_EXCL under a name no one can have planted, then renamed over it.
-// False with errno set.
+// Writes the file whole or not at all, through the platform's one safe
+// save (handed over by recording_use_save): a link followed, the file's
+// mode and group kept. False with errno set (ENOSYS when no save was
+// handed over).
+void recording_use_save(int (*save)(const std::string& path, const unsigned char* data, size_t n));
 bool recording_write_replacing(const std::string& path, const unsigned char* data, size_t n);
 
 }  // namespace recording_bytes

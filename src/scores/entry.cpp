@@ -9,6 +9,7 @@
 #include "draw/boxes.h"
 #include "input/bracket.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
 #include "scores/scorefile.h"
 #include "scores/table.h"
@@ -134,6 +135,17 @@ void intro(int16_t x1, int16_t y1, int16_t x2, int16_t y2, int16_t nr, int16_t c
       alarma(1000, 100);
       iesire = 1;
     } else {
+      if (!ended) {
+        file_name_entered(bb);
+      } else if (bb[0] == 0) {
+        // Ended before a name was typed: the name the player last entered,
+        // if there is one kept, or blanks.
+        size_t got = 0;
+        file_last_name(bb, (size_t)nr, &got);
+        bb[got] = 0;
+        for (size_t k = 0; k < got; k++)
+          if ((unsigned char)bb[k] < ' ') bb[k] = ' ';
+      }
       for (t = (int16_t)std::strlen(bb); t < 10; t++) bb[t] = ' ';
       bb[10] = 0;
     }

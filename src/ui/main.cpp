@@ -146,9 +146,14 @@ int mibo_main(void) {
   limit_mouse();
 
   while (iesire != 0) {
-    for (const hit_box& b : boxes)
+    for (const hit_box& b : boxes) {
+      // A Quit ends the pass: the button held on the board meanwhile would
+      // select a figure, whose loop ends at once on the cleared flag and
+      // sets it back, and the program would go on.
+      if (iesire == 0) break;
       if (apasat() == 1 && xm > b.left && xm < b.right && ym > b.top && ym < b.bottom)
         b.action();
+    }
 
     if (dos::kb_check() != 0) {
       c = (int16_t)(dos::kb_read() & 0xFF);

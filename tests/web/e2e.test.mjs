@@ -611,6 +611,30 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(await settle(page, ref, PANEL, 'top10-touch'), 0, 'opened by a touch');
     });
 
+    await t.test('the storage cleared while the page runs: the next save writes the table anew', async () => {
+      const table = makeTable([...Array(9).keys()].map((k) => [`player${k}`, 1000 - k])
+        .concat([['last', -1]]));
+      await putTable(page, table);
+      await page.reload();
+      await started(page);
+      // As the browser's "clear site data" does: the storage gone, the
+      // page's open connection to it closed.
+      const cdp = await context.newCDPSession(page);
+      await cdp.send('Storage.clearDataForOrigin', { origin: new globalThis.URL(URL).origin,
+                                                     storageTypes: 'indexeddb' });
+      await page.keyboard.press('q');
+      await page.waitForTimeout(6500);     // the Quit walks down the table to the tenth place
+      await page.keyboard.type('Kept');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction(() => document.body.dataset.ended !== undefined, null, { timeout: 15000 });
+      const saved = tableRows(await readScores(page));
+      assert.deepEqual(saved[9], ['Kept', 0], 'the entry in the page\'s copy');
+      assert.deepEqual(saved.slice(0, 9), tableRows(table).slice(0, 9), 'the rest of the table kept');
+      await page.reload();
+      await started(page);
+      assert.deepEqual(tableRows(await readScores(page)), saved, 'the table in the storage after a reload');
+    });
+
     await t.test('the Marks switch: off at first; on, the figures carry their marks, and it stays on', async () => {
       const box = page.locator('#marks');
       assert.equal(await box.isChecked(), false, 'off on a first visit');
@@ -632,25 +656,37 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
 
     await t.test('a gamepad alone: the short game to its line of five, the Top 10 opened with A and closed with B', async () => {
       const A = 0, B = 1, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
-      const press = async (...buttons) => {
-        // Held 120 ms, as a player's press is, under the 350 ms after which
-        // a held direction repeats: the page only looks at a gamepad now
-        // and then.
-        await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: true, value: 1 }; }), buttons);
-        await page.waitForTimeout(120);
-        await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: false, value: 0 }; }), buttons);
-        await page.waitForTimeout(80);
-      };
+      // A press as a player's: down from the page's next look at the pad,
+      // let go 100 ms later by the pad's clock (its timestamp), and seen so
+      // at the page's next look after that, however late that look comes;
+      // under the 350 ms after which a held direction repeats.
+      const press = (...buttons) => page.evaluate((bs) => __pad.press(bs, 100), buttons);
       const tipAt = async (x, y) => (await canvasPixels(page, 'pointer'))[(y * W + x) * 4 + 3] === 255;
       const square = (x, y) => [Math.floor((x - 288) / 33), Math.floor((y - 84) / 33)];
       const centre = ([i, j]) => [288 + 33 * i + 16, 84 + 33 * j + 16];
       // The pad's steps from square to square, two buttons on a diagonal.
       let here = [4, 4];
+      // Each step waits for the pointer to get there: the game moves it at
+      // the pace of its reads, later while it is busy.
       const walk = async (to) => {
         while (here[0] !== to[0] || here[1] !== to[1]) {
           const di = Math.sign(to[0] - here[0]), dj = Math.sign(to[1] - here[1]);
           await press(...[di < 0 ? LEFT : di > 0 ? RIGHT : -1, dj < 0 ? UP : dj > 0 ? DOWN : -1].filter((b) => b >= 0));
           here = [here[0] + di, here[1] + dj];
+          await pointerAt(...centre(here), `the step to ${here}`);
+        }
+      };
+      // The drawn pointer's tip: its first pixel, row by row.
+      const tip = async () => {
+        const over = await canvasPixels(page, 'pointer');
+        for (let k = 3; k < over.length; k += 4) if (over[k]) return [((k - 3) / 4) % W, Math.floor((k - 3) / 4 / W)];
+        return [0, 0];
+      };
+      const pointerAt = async (x, y, what) => {
+        const deadline = Date.now() + 5000;
+        while (!(await tipAt(x, y))) {
+          if (Date.now() > deadline) assert.fail(`${what}: the pointer not at (${x}, ${y}) but at ${await tip()}`);
+          await new Promise((r) => setTimeout(r, 20));
         }
       };
       const redText = async () => {
@@ -672,8 +708,34 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.evaluate(() => {
         const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
                       axes: [0, 0, 0, 0], buttons: [...Array(17)].map(() => ({ pressed: false, value: 0 })) };
+        const set = (bs, down, at) => {
+          bs.forEach((b) => { pad.buttons[b] = { pressed: down, value: down ? 1 : 0 }; });
+          pad.timestamp = at;
+        };
+        // The pad's state follows its own time, as a real pad's does: a
+        // press goes down at the page's next look and is let go `ms` later;
+        // the page sees the release, stamped with the moment it happened,
+        // at its first look from then on. The promise ends with that look,
+        // or fails if the page has not looked for 5 s.
+        let due = null;
+        pad.press = (bs, ms) => new Promise((resolve, reject) => {
+          const deadline = setTimeout(() => reject(new Error(`the page did not look at the pad (${bs})`)), 5000);
+          due = { bs, ms, upAt: 0, done: () => { clearTimeout(deadline); resolve(); } };
+        });
         window.__pad = pad;
-        navigator.getGamepads = () => [pad, null, null, null];
+        navigator.getGamepads = () => {
+          const now = performance.now();
+          if (due && !due.upAt) {
+            set(due.bs, true, now);
+            due.upAt = now + due.ms;
+          } else if (due && now >= due.upAt) {
+            set(due.bs, false, due.upAt);
+            const d = due;
+            due = null;
+            setTimeout(d.done, 0);
+          }
+          return [pad, null, null, null];
+        };
         window.dispatchEvent(new Event('gamepadconnected'));
       });
       // The mouse puts the pointer on the middle of the board once; from
@@ -683,28 +745,15 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.mouse.move(px, py);
       await page.waitForTimeout(300);
       assert.ok(await tipAt(...centre(here)), 'the pointer in the middle of the board');
-      // The drawn pointer's tip: its first pixel, row by row.
-      const tip = async () => {
-        const over = await canvasPixels(page, 'pointer');
-        for (let k = 3; k < over.length; k += 4) if (over[k]) return [((k - 3) / 4) % W, Math.floor((k - 3) / 4 / W)];
-        return [0, 0];
-      };
-      let misses = 0;
       const tones = readFileSync(join(SRC, 'tests/scenarios/play_game/expected/sound.log'), 'utf8')
         .split('\n').map((l) => /^(\d+) nosound/.exec(l)).filter(Boolean).map((m) => +m[1]);
       const endOf = (move) => Math.max(...tones.filter((x) => x > move.from && x <= move.to));
       for (const move of shortGameMoves()) {
         for (const [i, [x, y]] of move.clicks.entries()) {
           await walk(square(x, y));
-          if (!(await tipAt(...centre(here)))) {
-            // The page only looks at a gamepad now and then: a step it did
-            // not see (or saw held too long) is counted, and the walk goes
-            // on from where the pointer is.
-            misses++;
-            here = square(...(await tip()));
-            await walk(square(x, y));
-          }
-          assert.ok(await tipAt(...centre(here)), `${move.step}: the pad took the pointer to ${here}`);
+          // The game hides the pointer a moment to draw (the clock, a blink):
+          // looked at until it shows.
+          await pointerAt(...centre(here), `${move.step}: the pad took the pointer to ${here}`);
           // The walk took longer than mibo-script's clicks: the clock is set
           // so that the move, as long as there, ends in the middle of the
           // second it ended in there, which seeds the next figures.
@@ -720,8 +769,9 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       // square (0, 2) two steps left, to (263, 166).
       await walk([0, 2]);
       await press(LEFT);
+      await pointerAt(263 + 8, 166, 'a step left off the board');
       await press(LEFT);
-      assert.ok(await tipAt(263, 166), 'the pointer on the Top 10 button');
+      await pointerAt(263, 166, 'the pointer on the Top 10 button');
       await press(A);
       await page.waitForTimeout(1500);
       assert.ok(await redText() > 200, 'A opened the Top 10');
@@ -729,7 +779,6 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.waitForTimeout(1500);
       assert.ok(await redText() < 20, 'B, its Cancel, closed it');
       assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
-      console.log(`gamepad: the pointer not where its steps took it ${misses} times`);
     });
 
     await t.test('offline, the page still starts', async () => {

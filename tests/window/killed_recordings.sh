@@ -117,8 +117,10 @@ for round in $(seq "$count"); do
   gap=$(minus "$played" "$kept")
   echo "kill $round: played $played s, kept $kept s ($(wc -c <"$out/$round.rec") bytes)"
   # A block goes out a second of play after its first entry; the rest of
-  # the gap is the program's start before the recording's clock began.
-  awk -v g="$gap" 'BEGIN { exit !(g >= 0 && g <= 2.0) }' ||
+  # the gap is the program's start before the recording's clock began. The
+  # message gives the time kept to a tenth of a second, rounded: up to 0.05 s
+  # over the time played.
+  awk -v g="$gap" 'BEGIN { exit !(g >= -0.05 && g <= 2.0) }' ||
     fail "kill $round: played $played s but kept $kept s"
   total_played=$(awk -v a="$total_played" -v b="$played" 'BEGIN { print a + b }')
   total_kept=$(awk -v a="$total_kept" -v b="$kept" 'BEGIN { print a + b }')

@@ -8,17 +8,21 @@
 # blink ticks once a second (40 Hz for 10 ms), and between two ticks no
 # audio device is open. At SIGTERM the program ends at once.
 #
-#   tests/window/sound.sh MIBO_BINARY OUTDIR
+#   tests/window/sound.sh MIBO_BINARY OUTDIR [disk|pulseaudio]
 #
 # The disk driver writes each opening of the device to its file afresh: the
-# file is a pipe whose reader (tools/tone_capture.py) keeps them all. The
-# lengths the game waited come from the speaker's own account of its
-# changes (MIBO_SPEAKER_TRACE). Needs Xvfb, xdotool, xwd, xwininfo and
-# convert, like run.sh.
+# file is a pipe whose reader (tools/tone_capture.py) keeps them all. With
+# pulseaudio the game plays to a PulseAudio server of the test's own, with
+# a null sink, and the capture is that sink's monitor (parec), as the
+# server mixed it. The lengths the game waited come from the speaker's own
+# account of its changes (MIBO_SPEAKER_TRACE). Needs Xvfb, xdotool, xwd,
+# xwininfo and convert, like run.sh, and pulseaudio and parec for the
+# server.
 set -u
 
-mibo=${1:?usage: sound.sh MIBO_BINARY OUTDIR}
-out=${2:?usage: sound.sh MIBO_BINARY OUTDIR}
+mibo=${1:?usage: sound.sh MIBO_BINARY OUTDIR [disk|pulseaudio]}
+out=${2:?usage: sound.sh MIBO_BINARY OUTDIR [disk|pulseaudio]}
+driver=${3:-disk}
 here=$(cd "$(dirname "$0")" && pwd)
 capture="$here/../../tools/tone_capture.py"
 case $mibo in /*) ;; *) mibo="$PWD/$mibo" ;; esac
@@ -28,14 +32,20 @@ out=$(cd "$out" && pwd)
 die() { echo "FAIL: $*" >&2; exit 1; }
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
-for tool in Xvfb xdotool xwd xwininfo convert python3; do
+tools=(Xvfb xdotool xwd xwininfo convert python3)
+case $driver in
+  disk) ;;
+  pulseaudio) tools+=(pulseaudio parec pactl) ;;
+  *) die "no driver $driver: disk or pulseaudio" ;;
+esac
+for tool in "${tools[@]}"; do
   command -v "$tool" >/dev/null || die "$tool is missing"
 done
 [ -x "$mibo" ] || die "no program at $mibo"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/mibo-sound.XXXXXX")
 . "$here/xvfb.sh"
-reader_pid=
+reader_pid= pulse_pid=
 stop_test() {
   [ -n "$reader_pid" ] && kill "$reader_pid" 2>/dev/null
   # The game first, while its display is still there to end on.
@@ -44,6 +54,7 @@ stop_test() {
     await_end 50
     [ -n "$status" ] || kill -9 "$mibo_pid" 2>/dev/null
   fi
+  [ -n "$pulse_pid" ] && kill "$pulse_pid" 2>/dev/null
   stop_all
 }
 trap stop_test EXIT
@@ -54,13 +65,30 @@ export HOME="$work/home"
 unset XDG_DATA_HOME XDG_CONFIG_HOME
 cp "$here/../../data/score.dat" "$work/run/score.dat"
 
-python3 "$capture" record "$work/audio.fifo" "$out/audio.raw" &
-reader_pid=$!
 : >"$out/audio.raw"
-for _ in $(seq 50); do [ -p "$work/audio.fifo" ] && break; sleep 0.1; done
-[ -p "$work/audio.fifo" ] || die "the capture's pipe was not made"
+if [ "$driver" = disk ]; then
+  python3 "$capture" record "$work/audio.fifo" "$out/audio.raw" &
+  reader_pid=$!
+  for _ in $(seq 50); do [ -p "$work/audio.fifo" ] && break; sleep 0.1; done
+  [ -p "$work/audio.fifo" ] || die "the capture's pipe was not made"
+  export SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.fifo"
+else
+  mkdir -p "$work/pulse/home" "$work/pulse/run"
+  HOME="$work/pulse/home" XDG_RUNTIME_DIR="$work/pulse/run" PULSE_RUNTIME_PATH="$work/pulse/run" \
+    pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no --disable-shm=yes \
+    -L "module-null-sink sink_name=capture" \
+    -L "module-native-protocol-unix auth-anonymous=1 socket=$work/pulse/native" >"$work/pulse/log" 2>&1 &
+  pulse_pid=$!
+  export PULSE_SERVER="unix:$work/pulse/native" SDL_AUDIODRIVER=pulseaudio
+  for _ in $(seq 50); do [ -S "$work/pulse/native" ] && break; sleep 0.1; done
+  [ -S "$work/pulse/native" ] || die "the sound server did not start: $(cat "$work/pulse/log")"
+  parec -d capture.monitor --format=s16le --rate=48000 --channels=1 --raw >"$out/audio.raw" &
+  reader_pid=$!
+  for _ in $(seq 50); do [ -n "$(pactl list short source-outputs 2>/dev/null)" ] && break; sleep 0.1; done
+  [ -n "$(pactl list short source-outputs 2>/dev/null)" ] || die "the capture did not connect to the server"
+fi
 
-(cd "$work/run" && SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/audio.fifo" MIBO_SPEAKER_TRACE=1 \
+(cd "$work/run" && MIBO_SPEAKER_TRACE=1 \
   exec "$mibo" --data-dir "$work/run" </dev/null >"$work/stdout" 2>"$work/stderr") &
 mibo_pid=$!
 window=
@@ -170,8 +198,8 @@ else
 fi
 
 # Between two ticks the device is closed: the audio thread SDL runs while
-# one is open is gone.
-audio_thread() { grep -qs '^SDLAudio' /proc/"$mibo_pid"/task/*/comm; }
+# one is open is gone, and so is libpulse's for the speaker's own stream.
+audio_thread() { grep -qs '^SDLAudio\|^threaded-ml' /proc/"$mibo_pid"/task/*/comm; }
 await 15 eval '! audio_thread' || fail "an audio device stayed open between the blink's ticks"
 
 # The program ends at once on SIGTERM, its device closed without waiting.

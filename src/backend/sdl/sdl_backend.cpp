@@ -649,7 +649,8 @@ struct Window : Backend {
     }
     for (;;) {
       uint64_t now = now_us();
-      if (now >= t) return;
+      // The session's end cuts a wait short (see input_session_end).
+      if (now >= t || session_ending()) return;
       if (!window) {
         std::this_thread::sleep_for(std::chrono::microseconds(t - now));
         continue;

@@ -17,8 +17,8 @@ int read_end = -1;
 }  // namespace
 
 SdlSignalWake::~SdlSignalWake() {
-  // A program that ends without closegraph leaves the thread asleep.
-  if (thread_.joinable()) thread_.detach();
+  // A program that ends without closegraph: the thread is ended and joined.
+  stop();
 }
 
 bool SdlSignalWake::start() {

@@ -1,6 +1,9 @@
 #include "backend/sdl/sdl_speaker.h"
 
 #include <SDL.h>
+#ifdef MIBO_HAVE_PULSE
+#include <pulse/pulseaudio.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -46,6 +49,128 @@ bool no_sound_card() {
 
 }  // namespace
 
+#ifdef MIBO_HAVE_PULSE
+// The speaker's stream on a PulseAudio server, for when SDL has chosen its
+// PulseAudio driver. SDL's closing of such a device waits for the server's
+// next request for data, and a server whose sink has no card behind it
+// (the null sink) asks for none for up to 2 s after a stream starts: the
+// game's end and the speaker's next tone waited that long. Here the
+// stream's requests are answered in libpulse's own thread, and closing
+// disconnects the stream and ends that thread at once, whatever the server
+// does.
+class SdlSpeaker::Pulse {
+ public:
+  explicit Pulse(SdlSpeaker* speaker) : speaker_(speaker) {}
+  ~Pulse() { close(); }
+  Pulse(const Pulse&) = delete;
+  Pulse& operator=(const Pulse&) = delete;
+
+  bool open() {
+    loop_ = pa_threaded_mainloop_new();
+    if (loop_ == nullptr) return false;
+    pa_threaded_mainloop_lock(loop_);
+    ctx_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "mibo");
+    bool ok = ctx_ != nullptr;
+    if (ok) {
+      pa_context_set_state_callback(ctx_, on_context_state, this);
+      ok = pa_context_connect(ctx_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0 &&
+           pa_threaded_mainloop_start(loop_) >= 0;
+      started_ = ok;
+    }
+    pa_context_state_t cs = PA_CONTEXT_UNCONNECTED;
+    while (ok && (cs = pa_context_get_state(ctx_)) != PA_CONTEXT_READY) {
+      if (!PA_CONTEXT_IS_GOOD(cs)) ok = false;
+      else pa_threaded_mainloop_wait(loop_);
+    }
+    if (ok) {
+      pa_sample_spec spec;
+      spec.format = PA_SAMPLE_S16NE;
+      spec.rate = AUDIO_RATE;
+      spec.channels = 1;
+      stream_ = pa_stream_new(ctx_, "speaker", &spec, nullptr);
+      ok = stream_ != nullptr;
+    }
+    if (ok) {
+      pa_stream_set_state_callback(stream_, on_stream_state, this);
+      pa_stream_set_write_callback(stream_, on_write, this);
+      // Two of SDL's buffers in the server, asked for one at a time, as
+      // the SDL device would.
+      pa_buffer_attr attr;
+      attr.maxlength = (uint32_t)-1;
+      attr.tlength = (uint32_t)(2 * AUDIO_SAMPLES * sizeof(int16_t));
+      attr.prebuf = (uint32_t)-1;
+      attr.minreq = (uint32_t)(AUDIO_SAMPLES * sizeof(int16_t));
+      attr.fragsize = (uint32_t)-1;
+      ok = pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr, nullptr) >= 0;
+    }
+    pa_stream_state_t ss = PA_STREAM_UNCONNECTED;
+    while (ok && (ss = pa_stream_get_state(stream_)) != PA_STREAM_READY) {
+      if (!PA_STREAM_IS_GOOD(ss)) ok = false;
+      else pa_threaded_mainloop_wait(loop_);
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (!ok) close();
+    return ok;
+  }
+
+  // The stream disconnected and libpulse's thread joined: no callback runs
+  // after this.
+  void close() {
+    if (loop_ == nullptr) return;
+    pa_threaded_mainloop_lock(loop_);
+    if (stream_ != nullptr) {
+      pa_stream_set_write_callback(stream_, nullptr, nullptr);
+      pa_stream_set_state_callback(stream_, nullptr, nullptr);
+      pa_stream_disconnect(stream_);
+      pa_stream_unref(stream_);
+      stream_ = nullptr;
+    }
+    if (ctx_ != nullptr) {
+      pa_context_set_state_callback(ctx_, nullptr, nullptr);
+      pa_context_disconnect(ctx_);
+      pa_context_unref(ctx_);
+      ctx_ = nullptr;
+    }
+    pa_threaded_mainloop_unlock(loop_);
+    if (started_) pa_threaded_mainloop_stop(loop_);
+    pa_threaded_mainloop_free(loop_);
+    loop_ = nullptr;
+    started_ = false;
+  }
+
+ private:
+  static void on_context_state(pa_context*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<Pulse*>(self)->loop_, 0);
+  }
+  static void on_stream_state(pa_stream*, void* self) {
+    pa_threaded_mainloop_signal(static_cast<Pulse*>(self)->loop_, 0);
+  }
+  static void on_write(pa_stream* s, size_t nbytes, void* self) {
+    Pulse* p = static_cast<Pulse*>(self);
+    while (nbytes >= sizeof(int16_t)) {
+      size_t n = std::min(nbytes / sizeof(int16_t), sizeof p->buf_ / sizeof p->buf_[0]);
+      p->speaker_->fill(p->buf_, (int)n);
+      if (pa_stream_write(s, p->buf_, n * sizeof(int16_t), nullptr, 0, PA_SEEK_RELATIVE) < 0) return;
+      nbytes -= n * sizeof(int16_t);
+    }
+  }
+
+  SdlSpeaker* const speaker_;
+  pa_threaded_mainloop* loop_ = nullptr;
+  pa_context* ctx_ = nullptr;
+  pa_stream* stream_ = nullptr;
+  bool started_ = false;
+  int16_t buf_[AUDIO_SAMPLES];
+};
+#else
+class SdlSpeaker::Pulse {
+ public:
+  explicit Pulse(SdlSpeaker*) {}
+  bool open() { return false; }
+  void close() {}
+};
+#endif
+
 SdlSpeaker::SdlSpeaker(std::chrono::steady_clock::time_point epoch)
     : epoch_(epoch), trace_(std::getenv("MIBO_SPEAKER_TRACE") != nullptr) {}
 
@@ -53,6 +178,34 @@ SdlSpeaker::~SdlSpeaker() {
   // A program that ends without closegraph: the device is closed and the
   // thread joined here, before the speaker they use is gone.
   stop();
+}
+
+// The device, SDL's or the PulseAudio stream, opened for a tone: a number
+// other than 0, or 0 if none could be had.
+unsigned SdlSpeaker::open_device() {
+  if (pulse_) {
+    pulse_stream_.reset(new Pulse(this));
+    if (pulse_stream_->open()) return PULSE_DEVICE;
+    pulse_stream_.reset();
+  }
+  SDL_AudioSpec want, have;
+  SDL_zero(want);
+  want.freq = AUDIO_RATE;
+  want.format = AUDIO_S16SYS;
+  want.channels = 1;
+  want.samples = AUDIO_SAMPLES;
+  want.callback = fill_thunk;
+  want.userdata = this;
+  SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+  return id;
+}
+
+void SdlSpeaker::close_device(unsigned id) {
+  if (id == PULSE_DEVICE) {
+    pulse_stream_.reset();
+  } else {
+    SDL_CloseAudioDevice(id);
+  }
 }
 
 uint64_t SdlSpeaker::now_us() const {
@@ -73,7 +226,9 @@ void SdlSpeaker::fill_thunk(void* self, uint8_t* stream, int len) {
 void SdlSpeaker::fill(int16_t* out, int n) {
   std::lock_guard<std::mutex> lock(m_);
   if (device_ == 0) {
-    // The device is closing: what waits is for the next one.
+    // The device is opening (a PulseAudio stream asks for its first data
+    // then, as an SDL device plays silence until it is unpaused) or
+    // closing: what waits is for the device once open.
     std::memset(out, 0, (size_t)n * sizeof(int16_t));
     return;
   }
@@ -144,6 +299,8 @@ void SdlSpeaker::start() {
     return;
   }
   SDL_CloseAudioDevice(probe);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  pulse_ = driver != nullptr && std::strcmp(driver, "pulseaudio") == 0;
   std::lock_guard<std::mutex> lock(m_);
   level_ = AUDIO_LEVEL * window_settings().volume / WindowSettings::volume_max;
   started_ = true;
@@ -163,15 +320,7 @@ void SdlSpeaker::run() {
     if (stopping_) break;
     // Opening may take a while: tone() must not wait for it meanwhile.
     lock.unlock();
-    SDL_AudioSpec want, have;
-    SDL_zero(want);
-    want.freq = AUDIO_RATE;
-    want.format = AUDIO_S16SYS;
-    want.channels = 1;
-    want.samples = AUDIO_SAMPLES;
-    want.callback = fill_thunk;
-    want.userdata = this;
-    SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    unsigned id = open_device();
     lock.lock();
     if (id == 0) {
       // The game stays silent until its next tone.
@@ -186,9 +335,11 @@ void SdlSpeaker::run() {
     pos_ = 0;
     silent_from_ = 0;
     close_asked_ = false;
-    lock.unlock();
-    SDL_PauseAudioDevice(id, 0);
-    lock.lock();
+    if (id != PULSE_DEVICE) {
+      lock.unlock();
+      SDL_PauseAudioDevice(id, 0);
+      lock.lock();
+    }
     for (;;) {
       cv_.wait(lock, [this] { return stopping_ || close_asked_; });
       if (stopping_ || changes_.empty()) break;
@@ -198,7 +349,7 @@ void SdlSpeaker::run() {
     device_ = 0;
     wanted_ = false;
     lock.unlock();
-    SDL_CloseAudioDevice(id);
+    close_device(id);
     lock.lock();
     if (stopping_) break;
   }

@@ -16,11 +16,17 @@
 // the silence before it. A thread of the speaker's own opens and closes
 // the device, so that sound() and nosound() return at once; between tones
 // it sleeps and nothing else of the speaker runs.
+//
+// On a PulseAudio server the speaker opens its own stream rather than
+// SDL's device: SDL's close waits for the server's next request for data,
+// which a sink without a card makes for up to 2 s after a stream starts,
+// and the game's end and its next tone would wait as long.
 #pragma once
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -48,7 +54,12 @@ class SdlSpeaker {
     uint64_t at_us;
     int hz;
   };
+  class Pulse;
+  // device_ for the PulseAudio stream (SDL numbers its devices from 2 up).
+  static const unsigned PULSE_DEVICE = ~0u;
   void run();
+  unsigned open_device();
+  void close_device(unsigned id);
   static void fill_thunk(void* self, uint8_t* stream, int len);
   void fill(int16_t* out, int n);
   int64_t sample_of(uint64_t at_us) const;
@@ -66,6 +77,10 @@ class SdlSpeaker {
   // The fill found the last tone played out: the thread may close.
   bool close_asked_ = false;
   unsigned device_ = 0;
+  // SDL's driver is PulseAudio's: the speaker talks to the server itself.
+  bool pulse_ = false;
+  // The open PulseAudio stream, the speaker thread's alone.
+  std::unique_ptr<Pulse> pulse_stream_;
   // The changes not yet rendered, oldest first, and the tone the last one
   // sets.
   std::deque<Change> changes_;
