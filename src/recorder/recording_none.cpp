@@ -3,8 +3,7 @@
 // nor a replay running, and answer from the backend as always.
 #include "recorder/recording.h"
 
-bool recording_active(void) { return false; }
-bool replay_active(void) { return false; }
+RecordingFlags recording_flags;
 void recording_note(Service, const int64_t*) {}
 void replay_take(Service, int64_t*) {}
 void recording_note_read(const char*, int, const unsigned char*, size_t) {}
