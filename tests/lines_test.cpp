@@ -305,6 +305,46 @@ TEST(Flash, GoesColumnByColumnWithThePointerHidden) {
   expect_flash_tones(tones(), 9);
 }
 
+// With the marks on, a figure keeps its kind's mark while it flashes grey:
+// looked at during the last tone, every square of the run holds the grey
+// figure with the mark that its kind carries on the board.
+std::vector<std::vector<uint8_t>> foreheads;   // per square, during the last tone
+std::vector<uint8_t> forehead(int i, int j) {
+  std::vector<uint8_t> f;
+  for (int y = 33 * j + 93; y <= 33 * j + 97; y++)
+    for (int x = 33 * i + 303; x <= 33 * i + 307; x++) f.push_back((uint8_t)getpixel(x, y));
+  return f;
+}
+
+TEST(Flash, KeepsTheKindsMarksWithMarksOn) {
+  fresh_machine();
+  figure_marks = true;
+  empty_board();
+  std::vector<Piece> p = {{0, 2, kGreen}, {1, 2, kWhite}, {2, 2, kGreen}, {3, 2, kGreen}, {4, 2, kGreen}};
+  // What each kind looks like on the board, drawn first on a spare row.
+  std::vector<std::vector<uint8_t>> on_board;
+  for (const Piece& pc : p) {
+    tokulet(figure_color(pc.v), pc.i + 1, 9);
+    on_board.push_back(forehead(pc.i, 8));
+  }
+  place(p);
+  redraw_board();
+  foreheads.clear();
+  headless_time_limit(headless_now_ms() + 4 * 40 + 2, [] {
+    for (int i = 0; i < 5; i++) foreheads.push_back(forehead(i, 2));
+  });
+  punctaj();
+  figure_marks = false;
+  ASSERT_EQ(foreheads.size(), 5u);
+  for (size_t n = 0; n < p.size(); n++) {
+    EXPECT_GT(std::count(foreheads[n].begin(), foreheads[n].end(), 7), 0) << n << ": not grey";
+    for (size_t k = 0; k < foreheads[n].size(); k++)
+      EXPECT_EQ(foreheads[n][k] == 0, on_board[n][k] == 0) << "square " << n << ", pixel " << k;
+  }
+  EXPECT_NE(on_board[0], on_board[1]);   // the white's mark is not the green's
+  EXPECT_EQ(scor, 5);
+}
+
 // With the sound off the flash keeps its timing, silently.
 TEST(Flash, SilentWithSoundOffButTakesAsLong) {
   fresh_machine();

@@ -12,7 +12,7 @@
 
 void PrintTo(const WindowSettings& s, std::ostream* os) {
   *os << "{fullscreen " << s.fullscreen << ", scale " << s.scale << ", volume " << s.volume
-      << ", mouse keys " << s.mouse_keys << "}";
+      << ", mouse keys " << s.mouse_keys << ", marks " << s.marks << "}";
 }
 
 namespace {
@@ -34,6 +34,7 @@ struct GoodLine {
   std::optional<int> volume;
   std::optional<std::string> data_dir;
   std::optional<bool> mouse_keys = std::nullopt;
+  std::optional<bool> marks = std::nullopt;
 };
 void PrintTo(const GoodLine& c, std::ostream* os) { *os << c.what; }
 
@@ -51,6 +52,7 @@ TEST_P(GoodLines, NameWhatTheyAskFor) {
   EXPECT_EQ(cl.volume, c.volume);
   EXPECT_EQ(cl.data_dir, c.data_dir);
   EXPECT_EQ(cl.mouse_keys, c.mouse_keys);
+  EXPECT_EQ(cl.marks, c.marks);
 }
 
 const auto play = CommandLine::play;
@@ -86,7 +88,11 @@ INSTANTIATE_TEST_SUITE_P(
                  true, 4, 7, "x"},
         GoodLine{"mouse_keys", {"--mouse-keys"}, play, none, none, none, none, true},
         GoodLine{"no_mouse_keys", {"--no-mouse-keys"}, play, none, none, none, none, false},
-        GoodLine{"mouse_keys_then_none", {"--mouse", "--no"}, play, none, none, none, none, false},
+        GoodLine{"mouse_keys_then_none", {"--mouse", "--no-mo"}, play, none, none, none, none, false},
+        GoodLine{"marks", {"--marks"}, play, none, none, none, none, none, true},
+        GoodLine{"marks_then_none", {"--mar", "--no-ma"}, play, none, none, none, none, none, false},
+        GoodLine{"marks_beside_mouse_keys", {"--no-marks", "--mouse-keys", "--marks"}, play, none,
+                 none, none, none, true, true},
         GoodLine{"double_dash_ends_options", {"--window", "--"}, play, false, none, none, none},
         GoodLine{"help", {"--help"}, help, none, none, none, none},
         GoodLine{"help_short", {"-h"}, help, none, none, none, none},
@@ -194,6 +200,14 @@ TEST(Options, OverrideOnlyTheSettingsTheyName) {
   from_file.mouse_keys = true;
   EXPECT_EQ(apply_options(from_file, parsed({"--window"}, &error, &ok)).mouse_keys, true);
   EXPECT_EQ(apply_options(from_file, parsed({"--no-mouse-keys"}, &error, &ok)).mouse_keys, false);
+
+  EXPECT_FALSE(from_file.marks);
+  s = apply_options(from_file, parsed({"--marks"}, &error, &ok));
+  EXPECT_TRUE(s.marks);
+  EXPECT_TRUE(s.mouse_keys);
+  from_file.marks = true;
+  EXPECT_TRUE(apply_options(from_file, parsed({"--window"}, &error, &ok)).marks);
+  EXPECT_FALSE(apply_options(from_file, parsed({"--no-marks"}, &error, &ok)).marks);
 }
 
 TEST(Options, RecordAndReplayNameTheirFiles) {
@@ -230,7 +244,7 @@ TEST(Options, HelpNamesEveryOptionAndVersionTheRelease) {
   EXPECT_EQ(h.rfind("Usage: mibo [OPTION]...\n", 0), 0u) << h;
   for (const char* o : {"--fullscreen", "--window", "--scale N", "--volume N", "--data-dir DIR",
                         "--record FILE", "--replay FILE", "last.rec", "top/N.rec",
-                        "--mouse-keys", "--no-mouse-keys", "-h, --help", "--version", "mibo.conf",
+                        "--mouse-keys", "--no-mouse-keys", "--marks", "--no-marks", "-h, --help", "--version", "mibo.conf",
                         ".local/share/mibo"})
     EXPECT_NE(h.find(o), std::string::npos) << o;
   EXPECT_EQ(h.back(), '\n');
@@ -245,9 +259,11 @@ struct ConfigCase {
 };
 void PrintTo(const ConfigCase& c, std::ostream* os) { *os << c.what; }
 
-WindowSettings settings(bool fullscreen, int scale, int volume, bool mouse_keys = false) {
+WindowSettings settings(bool fullscreen, int scale, int volume, bool mouse_keys = false,
+                        bool marks = false) {
   WindowSettings s;
   s.mouse_keys = mouse_keys;
+  s.marks = marks;
   s.fullscreen = fullscreen;
   s.scale = scale;
   s.volume = volume;
@@ -266,6 +282,7 @@ TEST_P(ConfigText, IsReadLineByLine) {
   EXPECT_EQ(s.scale, c.expected.scale);
   EXPECT_EQ(s.volume, c.expected.volume);
   EXPECT_EQ(s.mouse_keys, c.expected.mouse_keys);
+  EXPECT_EQ(s.marks, c.expected.marks);
   std::vector<int> lines;
   for (const ConfigWarning& w : warnings) {
     lines.push_back(w.line);
@@ -301,6 +318,11 @@ INSTANTIATE_TEST_SUITE_P(
         ConfigCase{"mouse_keys_later_no", "mouse_keys = true\nmouse_keys = no\n",
                    settings(false, 6, 55), {}},
         ConfigCase{"mouse_keys_bad_value", "mouse_keys = on\n", settings(false, 6, 55), {1}},
+        ConfigCase{"marks_on", "marks = yes\n", settings(false, 6, 55, false, true), {}},
+        ConfigCase{"marks_later_no", "marks = yes\nmarks = false\n", settings(false, 6, 55), {}},
+        ConfigCase{"marks_bad_value", "marks = shapes\nmarks = 1\n", settings(false, 6, 55), {1, 2}},
+        ConfigCase{"marks_and_mouse_keys", "mouse_keys = yes\nmarks = yes\n",
+                   settings(false, 6, 55, true, true), {}},
         ConfigCase{"bad_value_keeps_the_earlier_good_one", "scale = 4\nscale = 40\n",
                    settings(false, 4, 55), {2}}),
     [](const ::testing::TestParamInfo<ConfigCase>& i) { return std::string(i.param.what); });
@@ -309,12 +331,14 @@ TEST(Config, ReadsBackWhatItWrites) {
   for (bool full : {false, true})
     for (int scale : {0, 1, 3, WindowSettings::scale_max})
       for (int volume : {0, 1, 64, WindowSettings::volume_max})
-        for (bool keys : {false, true}) {
-          WindowSettings s = settings(full, scale, volume, keys);
+        for (int switches = 0; switches < 4; switches++) {
+          bool keys = switches & 1, marks = switches & 2;
+          WindowSettings s = settings(full, scale, volume, keys, marks);
           std::string text = format_config(s);
           std::vector<ConfigWarning> warnings;
           // Read over other settings, so that each must come from the text.
-          WindowSettings other = settings(!full, scale == 5 ? 6 : 5, volume == 77 ? 78 : 77, !keys);
+          WindowSettings other =
+              settings(!full, scale == 5 ? 6 : 5, volume == 77 ? 78 : 77, !keys, !marks);
           EXPECT_EQ(parse_config(text, other, &warnings), s) << text;
           EXPECT_TRUE(warnings.empty()) << text;
           EXPECT_EQ(text.back(), '\n');

@@ -43,6 +43,68 @@ mergeInto(LibraryManager.library, {
       MIBO.push([5, MIBO.mouseKeys ? 1 : 0, 0, 0, 0]);
     },
 
+    // The Marks switch's changes, in their place among the events.
+    setMarks: function(on) {
+      MIBO.push([6, on ? 1 : 0, 0, 0, 0]);
+    },
+
+    // Gamepads of the Gamepad API, looked at while one is connected: each
+    // change of a button or an axis goes to the game with its time. The
+    // standard mapping's buttons, by their index, as SDL numbers them
+    // (a b x y back guide start leftstick rightstick leftshoulder
+    // rightshoulder dpup dpdown dpleft dpright); axes 0..3 the sticks.
+    padButtons: {0: 0, 1: 1, 2: 2, 3: 3, 4: 9, 5: 10, 8: 4, 9: 6, 10: 7, 11: 8, 12: 11, 13: 12,
+                 14: 13, 15: 14, 16: 5},
+    pads: {},        // by index: {buttons: [...], axes: [...]} as last seen
+    padTimer: 0,
+
+    padLook: 0,
+
+    pollPads: function() {
+      var list = navigator.getGamepads ? navigator.getGamepads() : [];
+      MIBO.padLook = performance.now();
+      var now = Math.floor(MIBO.padLook);
+      var seen = {};
+      for (var n = 0; n < (list ? list.length : 0); n++) {
+        var g = list[n];
+        if (!g || g.connected === false) continue;
+        seen[g.index] = true;
+        var was = MIBO.pads[g.index];
+        if (!was) {
+          was = MIBO.pads[g.index] = {buttons: [], axes: []};
+          MIBO.push([9, 1, 0, 0, 0]);
+        }
+        for (var b in MIBO.padButtons) {
+          var btn = g.buttons[b];
+          var down = !!(btn && (btn.pressed || btn.value > 0.5));
+          if (down !== !!was.buttons[b]) {
+            was.buttons[b] = down;
+            MIBO.push([7, MIBO.padButtons[b], down ? 1 : 0, now, 0]);
+          }
+        }
+        for (var a = 0; a < 4 && a < g.axes.length; a++) {
+          var v = Math.max(-32768, Math.min(32767, Math.round(g.axes[a] * 32767)));
+          if (v !== (was.axes[a] || 0)) {
+            was.axes[a] = v;
+            MIBO.push([8, a, v, now, 0]);
+          }
+        }
+      }
+      for (var i in MIBO.pads) {
+        if (!seen[i]) {
+          delete MIBO.pads[i];
+          MIBO.push([9, 0, 0, 0, 0]);
+        }
+      }
+      // Looked at only while there is a gamepad: an idle page stays idle.
+      var any = Object.keys(MIBO.pads).length > 0;
+      if (any && !MIBO.padTimer) MIBO.padTimer = setInterval(MIBO.pollPads, 16);
+      if (!any && MIBO.padTimer) {
+        clearInterval(MIBO.padTimer);
+        MIBO.padTimer = 0;
+      }
+    },
+
     // Screen pixels of the game from a position on the page.
     toScreen: function(canvas, e) {
       var r = canvas.getBoundingClientRect();
@@ -200,6 +262,13 @@ mergeInto(LibraryManager.library, {
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
     if (page.mouseKeys) MIBO.setMouseKeys(true);
+    // Gamepads: one connected now, or later (browsers show them to the
+    // page after a first press of a button).
+    window.addEventListener('gamepadconnected', MIBO.pollPads);
+    window.addEventListener('gamepaddisconnected', MIBO.pollPads);
+    MIBO.pollPads();
+    // The Marks switch: the game read it at start; its changes come here.
+    Module.miboMarks = MIBO.setMarks;
     if (page.opened) page.opened();
   },
 
@@ -263,6 +332,10 @@ mergeInto(LibraryManager.library, {
 
   mibo_js_event__deps: ['$MIBO'],
   mibo_js_event: function(v, text, cap) {
+    // A gamepad is only ever looked at: between the timer's looks the game
+    // looks too as it polls, so that a quick press is not missed while the
+    // game keeps the page busy.
+    if (MIBO.padTimer && performance.now() - MIBO.padLook >= 8) MIBO.pollPads();
     var ev = MIBO.queue.shift();
     if (!ev) return 0;
     for (var i = 0; i < 4; i++) HEAP32[(v >> 2) + i] = ev[i + 1];
@@ -353,6 +426,10 @@ mergeInto(LibraryManager.library, {
   mibo_js_set_mtime__deps: ['$FS'],
   mibo_js_set_mtime: function(path, ms) {
     try { FS.utime(UTF8ToString(path), ms, ms); } catch (err) {}
+  },
+
+  mibo_js_page_marks: function() {
+    return Module.miboPage && Module.miboPage.marks ? 1 : 0;
   },
 
   mibo_js_ended: function(status) {

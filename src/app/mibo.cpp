@@ -16,6 +16,7 @@
 #include "desktop/settings.h"
 #include "desktop/userfiles.h"
 #include "game/squares.h"
+#include "state/globals.h"
 #include "ui/main.h"
 
 #if !defined(MIBO_EXE_TO_DATA) || !defined(MIBO_BUILD_DIR) || !defined(MIBO_SOURCE_TABLE)
@@ -135,6 +136,7 @@ int main(int argc, char** argv) {
   platform_use(sdl_backend());
   mouse_keys_board(square_at, square_centre);
   mouse_keys_use(window_settings().mouse_keys);
+  figure_marks = window_settings().marks;
   // A closed terminal or a logout ends the game through its Quit, as the
   // window's close button does.
   platform_catch_quit_signals();

@@ -58,6 +58,8 @@ enum OptionId {
   opt_volume,
   opt_mouse_keys,
   opt_no_mouse_keys,
+  opt_marks,
+  opt_no_marks,
   opt_data_dir,
   opt_record,
   opt_replay,
@@ -75,6 +77,7 @@ const Option options[] = {
     {"fullscreen", opt_fullscreen, false}, {"window", opt_window, false},
     {"scale", opt_scale, true},            {"volume", opt_volume, true},
     {"mouse-keys", opt_mouse_keys, false}, {"no-mouse-keys", opt_no_mouse_keys, false},
+    {"marks", opt_marks, false},           {"no-marks", opt_no_marks, false},
     {"data-dir", opt_data_dir, true},      {"record", opt_record, true},
     {"replay", opt_replay, true},          {"help", opt_help, false},
     {"version", opt_version, false},
@@ -169,6 +172,8 @@ bool parse_command_line(int argc, const char* const* argv, CommandLine* out, std
         break;
       case opt_mouse_keys: cl.mouse_keys = true; break;
       case opt_no_mouse_keys: cl.mouse_keys = false; break;
+      case opt_marks: cl.marks = true; break;
+      case opt_no_marks: cl.marks = false; break;
       case opt_data_dir:
         if (value.empty()) {
           *error = "bad value '' for " + shown + ": the name of a folder";
@@ -198,6 +203,7 @@ WindowSettings apply_options(WindowSettings s, const CommandLine& cl) {
   if (cl.scale) s.scale = *cl.scale;
   if (cl.volume) s.volume = *cl.volume;
   if (cl.mouse_keys) s.mouse_keys = *cl.mouse_keys;
+  if (cl.marks) s.marks = *cl.marks;
   return s;
 }
 
@@ -216,13 +222,16 @@ std::string help_text(void) {
          "                          (5 clicks, 0 holds the button, . lets it go), as do\n"
          "                          Ctrl with the arrows (Ctrl+Space clicks)\n"
          "      --no-mouse-keys   the numeric pad and Ctrl+arrows as plain keys again\n"
+         "      --marks           a mark of its kind on every little figure, to tell\n"
+         "                          them apart without their colors\n"
+         "      --no-marks        the figures without marks again\n"
          "      --data-dir DIR    keep the Top 10 (score.dat) in DIR\n"
          "      --record FILE     record the game in FILE as well as in last.rec\n"
          "      --replay FILE     replay a recorded game (Esc ends the replay)\n"
          "  -h, --help            show this help and end\n"
          "      --version         show the version and end\n"
          "\n"
-         "The window and mouse-keys settings given here are kept for the next start in\n"
+         "The window, mouse-keys and marks settings given here are kept for the next start in\n"
          "$XDG_CONFIG_HOME/mibo/mibo.conf (by default ~/.config/mibo/mibo.conf).\n"
          "The Top 10 lives in $XDG_DATA_HOME/mibo (by default ~/.local/share/mibo);\n"
          "the first start puts the table that comes with the game there, and every\n"
@@ -274,6 +283,8 @@ WindowSettings parse_config(const std::string& text, WindowSettings s,
     } else if (name == "mouse_keys") {
       if (!yes_no_value(value, &s.mouse_keys))
         warn("bad value " + quoted(value) + " for mouse_keys: yes or no");
+    } else if (name == "marks") {
+      if (!yes_no_value(value, &s.marks)) warn("bad value " + quoted(value) + " for marks: yes or no");
     } else {
       warn("unknown setting " + quoted(name));
     }
@@ -288,5 +299,6 @@ std::string format_config(const WindowSettings& s) {
          std::string(s.fullscreen ? "yes" : "no") + "\n" +
          "scale = " + (s.scale == 0 ? std::string("auto") : std::to_string(s.scale)) + "\n" +
          "volume = " + std::to_string(s.volume) + "\n" +
-         "mouse_keys = " + (s.mouse_keys ? "yes" : "no") + "\n";
+         "mouse_keys = " + (s.mouse_keys ? "yes" : "no") + "\n" +
+         "marks = " + (s.marks ? "yes" : "no") + "\n";
 }

@@ -17,6 +17,8 @@ struct CommandLine {
   std::optional<int> volume;
   // --mouse-keys, --no-mouse-keys.
   std::optional<bool> mouse_keys;
+  // --marks, --no-marks.
+  std::optional<bool> marks;
   // --data-dir: the folder of the game's files instead of the usual one.
   std::optional<std::string> data_dir;
   // --record: a recording of the game in that file too; --replay: a
@@ -46,6 +48,7 @@ std::string version_text(void);
 //   scale = auto | 1..8
 //   volume = 0..100
 //   mouse_keys = yes | no
+//   marks = yes | no
 //
 // Read over s: a line that is not of this form, names no setting or gives
 // a bad value is left out and warned about, and the next lines are still

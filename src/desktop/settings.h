@@ -25,13 +25,17 @@ struct WindowSettings {
   // then counts as present with no mouse at all. Off: the pad's keys reach
   // the game as they always did.
   bool mouse_keys = false;
+  // true: every little figure carries the mark of its kind, so that the
+  // kinds can be told apart without their colors. Not the window's own
+  // business: the entry point hands it to the game's drawing.
+  bool marks = false;
 
   static constexpr int scale_max = 8;
   static constexpr int volume_max = 100;
 
   bool operator==(const WindowSettings& o) const {
     return fullscreen == o.fullscreen && scale == o.scale && volume == o.volume &&
-           mouse_keys == o.mouse_keys;
+           mouse_keys == o.mouse_keys && marks == o.marks;
   }
   bool operator!=(const WindowSettings& o) const { return !(*this == o); }
 };

@@ -71,6 +71,7 @@ static int16_t flash_marked(void) {
     for (int16_t j = 0; j < 9; j++)
       if (tabelb[i][j] == -2) {
         tokulet(7, i + 1, j + 1);
+        mark_square(tabela[i][j], i + 1, j + 1);
         alarma(600 + 100 * k, 40);
         k++;
       }

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "controls/pad_mouse.h"
+
 enum class PollKind { mouse, keyboard, clock };
 
 struct Backend {
@@ -90,6 +92,16 @@ void mouse_keys_board(bool (*square_at)(int x, int y, int* i, int* j),
 // Mouse keys have steps still waiting for the game's passes (a move or a
 // click behind a click): a backend must not sleep between polls meanwhile.
 bool mouse_keys_waiting(void);
+// Game controllers (pad_mouse.h): one plugged in or pulled out, at any
+// time. While one is in, the driver counts as present with no mouse, as
+// with mouse keys. Its buttons and axes with the times they changed, on
+// the backend's clock (now_us), which only go forward.
+void input_pad_plugged(bool in);
+void input_pad_button(mouse_keys::PadButton b, bool down, uint64_t at_us);
+void input_pad_axis(mouse_keys::PadAxis a, int value, uint64_t at_us);
+// When a held direction or a held Start acts next, for a backend that
+// sleeps between polls: false when nothing is held that will.
+bool pad_due(uint64_t* at_us);
 // A request to end the program, as when the player closes the window.
 void input_quit_request(void);
 // SIGTERM, SIGHUP and SIGINT become requests to end the program instead of

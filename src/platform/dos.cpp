@@ -7,11 +7,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <deque>
+#include <vector>
 
 #include "platform/backend.h"
 #include "controls/key_pointer.h"
 #include "controls/mouse_keys.h"
 #include "recorder/recording.h"
+#include "controls/pad_mouse.h"
 
 static Backend* backend = nullptr;
 
@@ -49,6 +51,12 @@ uint32_t rand_seed = 1;
 bool mouse_keys_on = false;
 mouse_keys::KeyMouse key_mouse;
 mouse_keys::KeyPointer key_pointer;
+// Game controllers plugged in: while there is one, it drives the pointer
+// through the same keys, and the driver counts as present.
+int pads_plugged = 0;
+mouse_keys::PadMouse pad_mouse;
+
+bool pointer_keys_on(void) { return mouse_keys_on || pads_plugged > 0; }
 int16_t quit_asked = 0;
 volatile sig_atomic_t quit_signals = 0;
 
@@ -86,15 +94,32 @@ void mouse_power_on(void) {
 inline void pointer_sync(void) {
   if (recording_active() || replay_active()) pointer_recorded();
 }
+bool pointer_key(uint16_t code, unsigned mods);
+
+void pad_carry_out(const std::vector<mouse_keys::PadOut>& out);
+
+// What a held direction or a held Start does as time goes by: looked at
+// in every poll, gone through only while a controller is plugged in.
+[[gnu::noinline]] void pad_held(void);
+inline void pad_advance(void) {
+  if (pads_plugged > 0 && backend) pad_held();
+}
+void pad_held(void) {
+  std::vector<mouse_keys::PadOut> out;
+  pad_mouse.advance(backend->now_us(), &out);
+  pad_carry_out(out);
+}
 
 [[gnu::always_inline]] inline void poll(PollKind kind) {
   if (backend) backend->poll(kind);
+  pad_advance();
   pointer_sync();
 }
 
 void wait_us(uint64_t us) {
   if (backend) backend->wait_until_us(backend->now_us() + us);
-  if (mouse_keys_on) key_pointer.waited(key_pointer_to);
+  pad_advance();
+  if (pointer_keys_on()) key_pointer.waited(key_pointer_to);
   pointer_sync();
 }
 
@@ -194,7 +219,7 @@ int16_t mouse_reset(void) {
   mouse_power_on();
   // Mouse keys are a mouse driver of their own, present with or without a
   // pointing device.
-  bool present = (backend && backend->has_mouse()) || mouse_keys_on;
+  bool present = (backend && backend->has_mouse()) || pointer_keys_on();
   present = answer(Service::mouse_reset, present ? 1 : 0) != 0;
   mouse.reset_failed = !present;
   return present ? -1 : 0;
@@ -206,7 +231,7 @@ void mouse_show(void) {
 
 void mouse_hide(void) {
   mouse.shown--;
-  if (mouse_keys_on) key_pointer.hidden();
+  if (pointer_keys_on()) key_pointer.hidden();
 }
 
 [[gnu::noinline]] static void mouse_read_recorded(int16_t* x, int16_t* y, int16_t* buttons);
@@ -214,7 +239,7 @@ void mouse_hide(void) {
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
   // The left button as mouse keys have it for this read (key_pointer.h).
-  int keyed = mouse_keys_on && !mouse.reset_failed ? key_pointer.read() : 0;
+  int keyed = pointer_keys_on() && !mouse.reset_failed ? key_pointer.read() : 0;
   *x = mouse.x;
   *y = mouse.y;
   // Without a mouse nothing can press a button, whatever reaches the driver.
@@ -310,7 +335,7 @@ void rtc_date(uint8_t* year, uint8_t* month, uint8_t* day) {
 
 void gettime(struct time* t) {
   poll(PollKind::clock);
-  if (mouse_keys_on) key_pointer.clock_read(key_pointer_to);
+  if (pointer_keys_on()) key_pointer.clock_read(key_pointer_to);
   // Whether mouse keys are on or not, so that a replay with or without
   // them reads the same calls.
   pointer_sync();
@@ -388,33 +413,73 @@ bool input_key_mods(uint16_t code, unsigned mods) {
     replay_input_key(code);
     return true;
   }
-  if (mouse_keys_on) {
-    int x = mouse.x, y = mouse.y;
-    key_pointer.pending_position(&x, &y);
-    mouse_keys::Step s = key_mouse.key({code, mods}, x, y);
-    if (s.taken) {
-      // A move waiting behind a click goes where the driver's range lets it
-      // go now, so that the next step starts from there.
-      if (s.move)
-        key_pointer.push_move(clamp16(s.x, mouse.xmin, mouse.xmax), clamp16(s.y, mouse.ymin, mouse.ymax),
-                              key_pointer_to);
-      switch (s.button) {
-        case mouse_keys::Button::click:
-          key_pointer.push_click(key_pointer_to);
-          break;
-        case mouse_keys::Button::hold: key_pointer.push_button(true, key_pointer_to); break;
-        case mouse_keys::Button::release: key_pointer.push_button(false, key_pointer_to); break;
-        case mouse_keys::Button::none: break;
-      }
-      return true;
-    }
-  }
+  if (mouse_keys_on && pointer_key(code, mods)) return true;
   // The BIOS buffer has room for 16 words but holds 15 keys: the slot
   // before its head stays free to tell a full buffer from an empty one.
   // Keys typed while it is full are lost.
   if (keys.size() < BIOS_KEYS) keys.push_back(code);
   return false;
 }
+
+namespace {
+
+// A key of mouse keys, from the keyboard or a controller: true when it is
+// one, and then it has moved the pointer or the button.
+bool pointer_key(uint16_t code, unsigned mods) {
+  int x = mouse.x, y = mouse.y;
+  key_pointer.pending_position(&x, &y);
+  mouse_keys::Step s = key_mouse.key({code, mods}, x, y);
+  if (!s.taken) return false;
+  // A move waiting behind a click goes where the driver's range lets it
+  // go now, so that the next step starts from there.
+  if (s.move)
+    key_pointer.push_move(clamp16(s.x, mouse.xmin, mouse.xmax), clamp16(s.y, mouse.ymin, mouse.ymax),
+                          key_pointer_to);
+  switch (s.button) {
+    case mouse_keys::Button::click: key_pointer.push_click(key_pointer_to); break;
+    case mouse_keys::Button::hold: key_pointer.push_button(true, key_pointer_to); break;
+    case mouse_keys::Button::release: key_pointer.push_button(false, key_pointer_to); break;
+    case mouse_keys::Button::none: break;
+  }
+  return true;
+}
+
+void pad_carry_out(const std::vector<mouse_keys::PadOut>& out) {
+  for (const mouse_keys::PadOut& o : out) {
+    if (o.to_pointer)
+      pointer_key(o.key.word, o.key.mods);
+    else if (keys.size() < BIOS_KEYS)
+      keys.push_back(o.key.word);
+  }
+}
+
+}  // namespace
+
+void input_pad_plugged(bool in) {
+  if (in) {
+    if (pads_plugged < 1000) pads_plugged++;
+  } else if (pads_plugged > 0) {
+    pads_plugged--;
+  }
+  // A controller that goes lets go of everything it held.
+  if (!in) pad_mouse.reset();
+}
+
+void input_pad_button(mouse_keys::PadButton b, bool down, uint64_t at_us) {
+  if (replay_active() || pads_plugged == 0) return;
+  std::vector<mouse_keys::PadOut> out;
+  pad_mouse.button(b, down, at_us, &out);
+  pad_carry_out(out);
+}
+
+void input_pad_axis(mouse_keys::PadAxis a, int value, uint64_t at_us) {
+  if (replay_active() || pads_plugged == 0) return;
+  std::vector<mouse_keys::PadOut> out;
+  pad_mouse.axis(a, value, at_us, &out);
+  pad_carry_out(out);
+}
+
+bool pad_due(uint64_t* at_us) { return pads_plugged > 0 && pad_mouse.next_due(at_us); }
 
 void mouse_keys_use(bool on) {
   mouse_keys_on = on;
@@ -431,7 +496,7 @@ void mouse_keys_board(bool (*square_at)(int, int, int*, int*), void (*centre)(in
   key_mouse.board(b);
 }
 
-bool mouse_keys_waiting(void) { return mouse_keys_on && key_pointer.waiting() > 0; }
+bool mouse_keys_waiting(void) { return pointer_keys_on() && key_pointer.waiting() > 0; }
 
 void input_quit_request(void) {
   if (replay_active()) return replay_input_quit();
@@ -451,6 +516,8 @@ void input_reset(void) {
   mouse.buttons = 0;
   mouse.reset_failed = false;
   mouse_keys_on = false;
+  pads_plugged = 0;
+  pad_mouse.reset();
   keys.clear();
   rand_seed = 1;
   quit_asked = 0;

@@ -19,6 +19,8 @@ uint32_t q;
 int16_t sunet;
 int16_t next;
 
+bool figure_marks = false;
+
 struct time ttt, tt;
 
 char nume[10][11];

@@ -43,6 +43,14 @@ extern uint32_t q;         // the chronometer, in clock ticks (seconds of play)
 extern int16_t sunet;      // sunet ("sound"): 1 when the speaker sounds
 extern int16_t next;       // next: 1 when the next colors are shown
 
+// ---- the look of the figures ----
+
+// figure_marks: true when every little figure carries the mark of its kind
+// on its forehead, so that the kinds can be told apart without their
+// colors. A choice of the player's, not of the game: the program sets it
+// from its options before the game starts, and globals_start leaves it.
+extern bool figure_marks;
+
 // ---- the clock tick ----
 
 // tt: the time of day at the last tick (only its second is compared);

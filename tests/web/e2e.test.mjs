@@ -606,6 +606,127 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(await settle(page, ref, PANEL, 'top10-touch'), 0, 'opened by a touch');
     });
 
+    await t.test('the Marks switch: off at first; on, the figures carry their marks, and it stays on', async () => {
+      const box = page.locator('#marks');
+      assert.equal(await box.isChecked(), false, 'off on a first visit');
+      await box.check();
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'game', 'the keys go to the game');
+      await page.reload();
+      await started(page);
+      assert.equal(await box.isChecked(), true, 'on after a reload');
+      const marksRef = readPng(join(REF, 'marks/start.png'));
+      // The board alone: the panel round it follows the page's clock.
+      assert.ok(differing(marksRef.rgba, idleRef(0).rgba, BOARD) > 50, 'the marks change the board');
+      assert.equal(await settle(page, marksRef, BOARD, 'marks-start'), 0, 'the board of mibo-script --marks');
+      await box.uncheck();
+      await page.reload();
+      await started(page);
+      assert.equal(await box.isChecked(), false, 'off again after a reload');
+      assert.equal(await settleAt(page, idleRef, WHOLE, 'marks-off'), 0, 'and the figures as ever');
+    });
+
+    await t.test('a gamepad alone: the short game to its line of five, the Top 10 opened with A and closed with B', async () => {
+      const A = 0, B = 1, UP = 12, DOWN = 13, LEFT = 14, RIGHT = 15;
+      const press = async (...buttons) => {
+        // Held 120 ms, as a player's press is, under the 350 ms after which
+        // a held direction repeats: the page only looks at a gamepad now
+        // and then.
+        await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: true, value: 1 }; }), buttons);
+        await page.waitForTimeout(120);
+        await page.evaluate((bs) => bs.forEach((b) => { __pad.buttons[b] = { pressed: false, value: 0 }; }), buttons);
+        await page.waitForTimeout(80);
+      };
+      const tipAt = async (x, y) => (await canvasPixels(page, 'pointer'))[(y * W + x) * 4 + 3] === 255;
+      const square = (x, y) => [Math.floor((x - 288) / 33), Math.floor((y - 84) / 33)];
+      const centre = ([i, j]) => [288 + 33 * i + 16, 84 + 33 * j + 16];
+      // The pad's steps from square to square, two buttons on a diagonal.
+      let here = [4, 4];
+      const walk = async (to) => {
+        while (here[0] !== to[0] || here[1] !== to[1]) {
+          const di = Math.sign(to[0] - here[0]), dj = Math.sign(to[1] - here[1]);
+          await press(...[di < 0 ? LEFT : di > 0 ? RIGHT : -1, dj < 0 ? UP : dj > 0 ? DOWN : -1].filter((b) => b >= 0));
+          here = [here[0] + di, here[1] + dj];
+        }
+      };
+      const redText = async () => {
+        const px = await canvasPixels(page);
+        let n = 0;
+        for (let y = 100; y <= 350; y++)
+          for (let x = 330; x <= 550; x++) {
+            const i = (y * W + x) * 4;
+            if (px[i] === 0xAA && px[i + 1] === 0 && px[i + 2] === 0) n++;
+          }
+        return n;
+      };
+
+      await page.reload();
+      await started(page);
+      assert.equal(await settleAt(page, idleRef, WHOLE, 'pad-start'), 0);
+      // A standard gamepad of the Gamepad API, faked: the test presses its
+      // buttons, the page looks at it as at a real one.
+      await page.evaluate(() => {
+        const pad = { index: 0, id: 'test pad', connected: true, mapping: 'standard', timestamp: 0,
+                      axes: [0, 0, 0, 0], buttons: [...Array(17)].map(() => ({ pressed: false, value: 0 })) };
+        window.__pad = pad;
+        navigator.getGamepads = () => [pad, null, null, null];
+        window.dispatchEvent(new Event('gamepadconnected'));
+      });
+      // The mouse puts the pointer on the middle of the board once; from
+      // there on the gamepad alone plays.
+      const [px, py] = await at(page, ...centre(here));
+      await page.mouse.move(px + 3, py);
+      await page.mouse.move(px, py);
+      await page.waitForTimeout(300);
+      assert.ok(await tipAt(...centre(here)), 'the pointer in the middle of the board');
+      // The drawn pointer's tip: its first pixel, row by row.
+      const tip = async () => {
+        const over = await canvasPixels(page, 'pointer');
+        for (let k = 3; k < over.length; k += 4) if (over[k]) return [((k - 3) / 4) % W, Math.floor((k - 3) / 4 / W)];
+        return [0, 0];
+      };
+      let misses = 0;
+      const tones = readFileSync(join(SRC, 'tests/scenarios/play_game/expected/sound.log'), 'utf8')
+        .split('\n').map((l) => /^(\d+) nosound/.exec(l)).filter(Boolean).map((m) => +m[1]);
+      const endOf = (move) => Math.max(...tones.filter((x) => x > move.from && x <= move.to));
+      for (const move of shortGameMoves()) {
+        for (const [i, [x, y]] of move.clicks.entries()) {
+          await walk(square(x, y));
+          if (!(await tipAt(...centre(here)))) {
+            // The page only looks at a gamepad now and then: a step it did
+            // not see (or saw held too long) is counted, and the walk goes
+            // on from where the pointer is.
+            misses++;
+            here = square(...(await tip()));
+            await walk(square(x, y));
+          }
+          assert.ok(await tipAt(...centre(here)), `${move.step}: the pad took the pointer to ${here}`);
+          // The walk took longer than mibo-script's clicks: the clock is set
+          // so that the move, as long as there, ends in the middle of the
+          // second it ended in there, which seeds the next figures.
+          if (i === move.clicks.length - 1)
+            await page.evaluate((ms) => __setTestClock(ms), START + move.second * 1000 + 500 - (endOf(move) - move.from));
+          await press(A);
+          await page.waitForTimeout(400);
+        }
+        const ref = readPng(join(SRC, `tests/scenarios/play_game/expected/${move.step}.png`));
+        assert.equal(await settle(page, ref, BOARD, `pad-${move.step}`), 0, `the board after ${move.step}`);
+      }
+      // Off the board to the Top 10 button (202..264 x 157..181): from
+      // square (0, 2) two steps left, to (263, 166).
+      await walk([0, 2]);
+      await press(LEFT);
+      await press(LEFT);
+      assert.ok(await tipAt(263, 166), 'the pointer on the Top 10 button');
+      await press(A);
+      await page.waitForTimeout(1500);
+      assert.ok(await redText() > 200, 'A opened the Top 10');
+      await press(B);
+      await page.waitForTimeout(1500);
+      assert.ok(await redText() < 20, 'B, its Cancel, closed it');
+      assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
+      console.log(`gamepad: the pointer not where its steps took it ${misses} times`);
+    });
+
     await t.test('offline, the page still starts', async () => {
       await page.evaluate(() => navigator.serviceWorker.ready);
       await context.setOffline(true);

@@ -114,6 +114,9 @@ test('the page round the game', { timeout: 240000 }, async (t) => {
       for (const { dpr, viewport, factor } of cases) {
         const { context, page } = await open({ viewport, deviceScaleFactor: dpr });
         const where = `${viewport.width} x ${viewport.height} at ${dpr * 100}%`;
+        // The start screen is drawn piece by piece: the comparison waits
+        // for the main loop's passes, which come once it is whole.
+        await page.waitForFunction(() => Module.miboPolls().passes >= 2, null, { timeout: 20000 });
         const box = await page.evaluate(() => {
           const r = document.getElementById('game').getBoundingClientRect();
           const s = document.getElementById('stage').getBoundingClientRect();

@@ -42,6 +42,12 @@ cp "$src/tests/scenarios/scores_quit_entry/expected/score.dat" "$ref/top10/"
 printf 'wait 200\nkey t\nwait 3000\nshot top10.png\n' >"$ref/top10/input.txt"
 "$script" --dir "$ref/top10" "$ref/top10/input.txt" >/dev/null
 
+# The start screen with the marks on the figures.
+mkdir -p "$ref/marks"
+cp "$src/data/score.dat" "$ref/marks/"
+printf 'wait 500\nshot start.png\n' >"$ref/marks/input.txt"
+"$script" --marks --dir "$ref/marks" "$ref/marks/input.txt" >/dev/null
+
 # Quick taps on Sound, as the window test plays them.
 mkdir -p "$ref/taps"
 cp "$src/data/score.dat" "$ref/taps/"

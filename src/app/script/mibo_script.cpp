@@ -16,6 +16,7 @@
 #include "app/script/script_replay.h"
 #include "app/script/state_dump.h"
 #include "game/squares.h"
+#include "state/globals.h"
 #include "ui/main.h"
 
 static std::string sound_path, script_name;
@@ -24,8 +25,8 @@ static bool output_failed = false;
 static void usage(FILE* to = stderr) {
   std::fprintf(to,
                "usage: mibo-script [--start \"YYYY-MM-DD HH:MM:SS\"] [--dir DIR] [--sound FILE] "
-               "[--no-mouse] [--mouse-keys] [--record FILE]\n"
-               "                   [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
+               "[--no-mouse] [--mouse-keys] [--pad] [--marks]\n"
+               "                   [--record FILE] [--end-shot FILE] [--end-dump FILE] SCRIPT\n"
                "       mibo-script --replay RECORDING [--saves DIR] [--dir DIR] [--sound FILE]\n"
                "                   [--end-shot FILE] [--end-dump FILE] [SCRIPT]\n"
                "       mibo-script --list RECORDING\n");
@@ -99,7 +100,7 @@ static void on_script_error(int line, const char* why) {
 int main(int argc, char** argv) {
   const char* start = nullptr;
   std::string dir, script_path, replay_path, saves_dir, record_path;
-  bool no_mouse = false, mouse_keys = false;
+  bool no_mouse = false, mouse_keys = false, marks = false, pad = false;
   for (int i = 1; i < argc; i++) {
     std::string a = argv[i];
     if ((a == "--start" || a == "--dir" || a == "--sound" || a == "--replay" || a == "--saves" ||
@@ -119,6 +120,10 @@ int main(int argc, char** argv) {
       no_mouse = true;
     } else if (a == "--mouse-keys") {
       mouse_keys = true;
+    } else if (a == "--pad") {
+      pad = true;
+    } else if (a == "--marks") {
+      marks = true;
     } else if (a == "--help" || a == "-h") {
       usage(stdout);
       return 0;
@@ -161,6 +166,10 @@ int main(int argc, char** argv) {
   headless_set_mouse_present(!no_mouse);
   mouse_keys_board(square_at, square_centre);
   mouse_keys_use(mouse_keys);
+  figure_marks = marks;
+  // A game controller plugged in from the start (a script may plug one in
+  // later, or pull it out, with "pad plug" and "pad unplug").
+  if (pad) input_pad_plugged(true);
   headless_console_from_stdin(true);
   headless_on_dump(on_dump);
   // A replay goes on to the recording's end, whatever the script has left.

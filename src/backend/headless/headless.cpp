@@ -120,6 +120,15 @@ void carry_out(const ScriptCommand& c) {
     case ScriptOp::close:
       input_quit_request();
       break;
+    case ScriptOp::pad_button:
+      input_pad_button((mouse_keys::PadButton)c.x, c.y != 0, machine.now_us);
+      break;
+    case ScriptOp::pad_axis:
+      input_pad_axis((mouse_keys::PadAxis)c.x, c.y, machine.now_us);
+      break;
+    case ScriptOp::pad_plug:
+      input_pad_plugged(c.x != 0);
+      break;
   }
 }
 

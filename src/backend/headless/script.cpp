@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "controls/keys.h"
+#include "controls/pad_mouse.h"
 
 namespace {
 
@@ -159,6 +160,39 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       uint16_t k;
       unsigned held = 0;
       std::vector<uint32_t> cps;
+      if (w[i].compare(0, 4, "pad-") == 0) {
+        // A controller's buttons pressed and let go, in their place among
+        // the keys: "pad-a", or "pad-dpdown+dpright" for buttons held
+        // together, let go the other way round.
+        std::vector<int> held_buttons;
+        size_t from = 4;
+        for (;;) {
+          size_t plus = w[i].find('+', from);
+          std::string name = w[i].substr(from, plus == std::string::npos ? std::string::npos : plus - from);
+          mouse_keys::PadButton b;
+          if (!mouse_keys::pad_button_of_name(name.c_str(), &b) || held_buttons.size() >= 15)
+            return "unknown controller button '" + name + "' in '" + w[i] + "'";
+          held_buttons.push_back((int)b);
+          if (plus == std::string::npos) break;
+          from = plus + 1;
+        }
+        if (!c.keys.empty()) add(c);
+        c.keys.clear();
+        c.mods.clear();
+        ScriptCommand p;
+        p.op = ScriptOp::pad_button;
+        p.y = 1;
+        for (int b : held_buttons) {
+          p.x = b;
+          add(p);
+        }
+        p.y = 0;
+        for (size_t n = held_buttons.size(); n-- > 0;) {
+          p.x = held_buttons[n];
+          add(p);
+        }
+        continue;
+      }
       if (key_of_name(w[i], &k, &held)) {
         c.keys.push_back(k);
         c.mods.push_back(held);
@@ -170,6 +204,30 @@ std::string script_parse_line(const std::string& line, uint64_t* offset_us,
       } else {
         return "unknown key '" + w[i] + "'";
       }
+    }
+    if (!c.keys.empty()) add(c);
+    return "";
+  }
+  if (op == "pad") {
+    // pad down BUTTON, pad up BUTTON, pad axis AXIS VALUE, pad plug, pad unplug
+    ScriptCommand c;
+    mouse_keys::PadButton b;
+    mouse_keys::PadAxis a;
+    if (w.size() == 2 && (w[1] == "plug" || w[1] == "unplug")) {
+      c.op = ScriptOp::pad_plug;
+      c.x = w[1] == "plug";
+    } else if (w.size() == 3 && (w[1] == "down" || w[1] == "up")) {
+      if (!mouse_keys::pad_button_of_name(w[2].c_str(), &b)) return "unknown controller button '" + w[2] + "'";
+      c.op = ScriptOp::pad_button;
+      c.x = (int)b;
+      c.y = w[1] == "down";
+    } else if (w.size() == 4 && w[1] == "axis") {
+      if (!mouse_keys::pad_axis_of_name(w[2].c_str(), &a)) return "unknown controller axis '" + w[2] + "'";
+      if (!parse_int(w[3], -32768, 32767, &c.y)) return "pad axis takes a value from -32768 to 32767";
+      c.op = ScriptOp::pad_axis;
+      c.x = (int)a;
+    } else {
+      return "pad takes plug, unplug, down BUTTON, up BUTTON or axis AXIS VALUE";
     }
     add(c);
     return "";

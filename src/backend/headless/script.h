@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
-enum class ScriptOp { move, buttons_set, buttons_clear, keys, shot, dump, close };
+enum class ScriptOp { move, buttons_set, buttons_clear, keys, shot, dump, close, pad_button, pad_axis, pad_plug };
 
 struct ScriptCommand {
   ScriptOp op = ScriptOp::move;
-  int x = 0, y = 0;            // move; buttons_* use x as the bits
+  int x = 0, y = 0;            // move; buttons_* use x as the bits; pad_button: x the
+                               // button (pad_mouse.h), y 1 down or 0 up; pad_axis: x the
+                               // axis, y its value; pad_plug: x 1 in or 0 out
   std::string file;            // shot, dump
   std::vector<uint16_t> keys;  // keys
   std::vector<unsigned> mods;  // keys: the modifiers named with each (keys.h), 0 for none

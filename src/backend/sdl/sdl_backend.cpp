@@ -86,6 +86,9 @@ struct Window : Backend {
   SdlSignalWake signal_wake;
   // The speaker, through the sound card once the first picture is up.
   SdlSpeaker speaker_out{started};
+  // The game controllers plugged in, opened as SDL finds them.
+  std::vector<SDL_GameController*> pads;
+  uint64_t last_pad_us = 0;
 
   uint64_t now_us() override {
     return (uint64_t)std::chrono::duration_cast<std::chrono::microseconds>(
@@ -158,6 +161,10 @@ struct Window : Backend {
       return false;
     }
     signal_wake.start();
+    // Game controllers, plugged in now or later; without them the game
+    // goes on as it did.
+    if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+      std::fprintf(stderr, "mibo: no game controllers: %s\n", SDL_GetError());
 #ifdef __linux__
     // The game's waits end when they are due, not up to the default 50 us
     // of timer slack later: the speaker's tones last what the waits do.
@@ -259,6 +266,8 @@ struct Window : Backend {
   }
 
   void shut() {
+    for (SDL_GameController* c : pads) SDL_GameControllerClose(c);
+    pads.clear();
     signal_wake.stop();
     speaker_out.stop();
     if (texture) SDL_DestroyTexture(texture);
@@ -379,9 +388,62 @@ struct Window : Backend {
       case SDL_RENDER_DEVICE_RESET:
         picture_changed = true;
         break;
+      case SDL_CONTROLLERDEVICEADDED:
+        pad_added(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        pad_removed(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+      case SDL_CONTROLLERBUTTONUP:
+        if (e.cbutton.button < (int)mouse_keys::PadButton::count)
+          input_pad_button((mouse_keys::PadButton)e.cbutton.button, e.type == SDL_CONTROLLERBUTTONDOWN,
+                           event_us(e.cbutton.timestamp));
+        break;
+      case SDL_CONTROLLERAXISMOTION:
+        if (e.caxis.axis < (int)mouse_keys::PadAxis::count)
+          input_pad_axis((mouse_keys::PadAxis)e.caxis.axis, e.caxis.value, event_us(e.caxis.timestamp));
+        break;
       default:
         break;
     }
+  }
+
+  // A controller found (at start, or plugged in later): device is SDL's
+  // index of it. One SDL already has open is not counted twice.
+  void pad_added(int device) {
+    SDL_GameController* c = SDL_GameControllerOpen(device);
+    if (!c) return;
+    if (std::find(pads.begin(), pads.end(), c) != pads.end()) {
+      SDL_GameControllerClose(c);
+      return;
+    }
+    pads.push_back(c);
+    input_pad_plugged(true);
+  }
+
+  // A controller pulled out: id is its joystick instance.
+  void pad_removed(SDL_JoystickID id) {
+    for (size_t i = 0; i < pads.size(); i++)
+      if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pads[i])) == id) {
+        SDL_GameControllerClose(pads[i]);
+        pads.erase(pads.begin() + (long)i);
+        input_pad_plugged(false);
+        return;
+      }
+  }
+
+  // When a controller's event happened, on the backend's clock: events
+  // wait in SDL's queue while the game is busy, and a direction held only
+  // briefly must not repeat for the time it waited there.
+  uint64_t event_us(Uint32 stamp) {
+    Uint32 ticks = SDL_GetTicks();
+    uint64_t now = now_us();
+    uint64_t ago = ticks >= stamp ? (uint64_t)(ticks - stamp) * 1000 : 0;
+    uint64_t t = ago < now ? now - ago : 0;
+    if (t < last_pad_us) t = last_pad_us;
+    last_pad_us = t;
+    return t;
   }
 
   // Events waiting now; true when there were any.
@@ -412,7 +474,8 @@ struct Window : Backend {
     return true;
   }
 
-  bool pointer_shown() const { return pointer_visible() && mouse_inside; }
+  // A controller's pointer is the game's own, shown wherever the mouse is.
+  bool pointer_shown() const { return pointer_visible() && (mouse_inside || !pads.empty()); }
 
   bool pointer_moved() const {
     bool vis = pointer_shown();
@@ -546,7 +609,10 @@ struct Window : Backend {
         // nothing it reads can change before an event or the next second.
         // Not so in a replay: its answers change when the recording says,
         // and the replay itself waits for their times.
-        busy = block_until(next_change_us());
+        uint64_t until = next_change_us(), pad_at;
+        // A direction or Start held on a controller acts in time.
+        if (pad_due(&pad_at) && pad_at < until) until = pad_at;
+        busy = block_until(until);
         slept = true;
         if (!busy) quiet_polls = IDLE_POLLS;
       }

@@ -50,6 +50,7 @@ int mibo_js_storage_pull(void);
 double mibo_js_mtime(const char* path);
 void mibo_js_set_mtime(const char* path, double ms);
 void mibo_js_ended(int status);
+int mibo_js_page_marks(void);
 }
 
 namespace {
@@ -57,7 +58,9 @@ namespace {
 const char DATA_DIR[] = "/data";
 const char SHIPPED_DIR[] = "/shipped";
 
-enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS };
+enum EventKind { EV_NONE, EV_MOVE, EV_BUTTON, EV_KEY, EV_EXPOSE, EV_MOUSE_KEYS, EV_MARKS, EV_PAD_BUTTON, EV_PAD_AXIS, EV_PAD_PLUG };
+
+void (*marks_changed)(bool on) = nullptr;
 
 const uint64_t FRAME_US = 16667;      // at most 60 presents a second
 const uint64_t YIELD_EVERY_US = 16000; // a busy game gives the browser its turn this often
@@ -177,6 +180,24 @@ struct Page : Backend {
         case EV_MOUSE_KEYS:
           mouse_keys_use(v[0] != 0);
           break;
+        // A gamepad of the Gamepad API (library.js): its buttons and axes
+        // in SDL's order, with the page's time of the change (the clock of
+        // now_us, in ms).
+        case EV_PAD_BUTTON:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadButton::count)
+            input_pad_button((mouse_keys::PadButton)v[0], v[1] != 0, pad_time(v[2]));
+          break;
+        case EV_PAD_AXIS:
+          if (v[0] >= 0 && v[0] < (int)mouse_keys::PadAxis::count)
+            input_pad_axis((mouse_keys::PadAxis)v[0], v[1], pad_time(v[2]));
+          break;
+        case EV_PAD_PLUG:
+          input_pad_plugged(v[0] != 0);
+          break;
+        // The page's Marks switch: the game's drawing is told.
+        case EV_MARKS:
+          if (marks_changed) marks_changed(v[0] != 0);
+          break;
         case EV_EXPOSE:
           picture_changed = true;
           break;
@@ -258,8 +279,18 @@ struct Page : Backend {
     last_yield_us = now_us();
   }
 
+  // A gamepad's time, never before the last one nor after now.
+  uint64_t last_pad_us = 0;
+  uint64_t pad_time(int ms) {
+    uint64_t t = ms > 0 ? (uint64_t)ms * 1000 : 0, now = now_us();
+    if (t > now) t = now;
+    if (t < last_pad_us) t = last_pad_us;
+    last_pad_us = t;
+    return t;
+  }
+
   // When something is due without any event: the clock's next second, a
-  // frame owed.
+  // frame owed, a held direction or Start of a gamepad.
   uint64_t next_due() {
     uint64_t now = now_us();
     int64_t wall = wall_ms();
@@ -267,6 +298,8 @@ struct Page : Backend {
     if (into_second < 0) into_second += 1000;
     uint64_t due = now + (uint64_t)(1000 - into_second) * 1000 + 1000;
     if (owed() && last_present_us + FRAME_US < due) due = last_present_us + FRAME_US;
+    uint64_t pad_at;
+    if (pad_due(&pad_at) && pad_at < due) due = pad_at;
     return due;
   }
 
@@ -400,6 +433,10 @@ bool web_storage_open(void) {
 }
 
 Backend* web_backend(void) { return &the_page; }
+
+bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
+
+void web_on_marks(void (*fn)(bool on)) { marks_changed = fn; }
 
 void web_ended(int status) {
   mibo_js_speaker(0, emscripten_get_now());

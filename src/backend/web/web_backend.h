@@ -13,5 +13,10 @@ bool web_storage_open(void);
 // The one page backend, ready for platform_use().
 Backend* web_backend(void);
 
+// The page's Marks switch as the page opened, and whom to tell of its
+// changes (the figures drawn from then on take them; nullptr: nobody).
+bool web_page_marks(void);
+void web_on_marks(void (*fn)(bool on));
+
 // The game has ended with this status: the page says so.
 void web_ended(int status);
