@@ -5,8 +5,8 @@
 # the scenarios and the fuzzers' short runs run in both builds; the window
 # program under Xvfb, the installed game and the page in Chromium once, in
 # the GCC build (CTest labels window, desktop and web), side by side with
-# the sanitized build's making and testing. The build folders lie outside
-# the source tree, under $MIBO_BUILD_ROOT (default ~/.cache/mibo).
+# the rest. The build folders lie outside the source tree, under
+# $MIBO_BUILD_ROOT (default ~/.cache/mibo).
 #
 #   scripts/test.sh            everything
 #   scripts/test.sh --quick    the GCC build's unit and scenario tests only
@@ -52,30 +52,13 @@ else
   status=1
 fi
 configure gcc -DMIBO_WEB_SITE="$web_site"
+configure clang-sanitize -DMIBO_WEB_SITE=
 
-# The GCC build's window, desktop and web tests mostly wait on the real
-# clock: they start as soon as their build is done, longest first (their
-# COST), with a few jobs more than the processors, and run while the
-# sanitized build is made and tested. Their report comes at the end.
-echo "== gcc: window, desktop and web tests, beside the clang-sanitize build"
-real_log=$root/test-gcc/real-time-tests.log
-(cd "$root/test-gcc" && ctest --output-on-failure -j$((jobs + 3)) -L 'window|desktop|web') >"$real_log" 2>&1 &
-real_pid=$!
-real_status=0
-configure clang-sanitize -DMIBO_WEB_SITE= || real_status=$?
-if [ "$real_status" -ne 0 ]; then
-  wait "$real_pid" || true
-  cat "$real_log"
-  exit "$real_status"
-fi
-
+# The sanitized build's tests need the processors; the GCC build's window,
+# desktop and web tests mostly wait on the real clock, so they run beside
+# its other tests with a job or two more.
 echo "== clang-sanitize tests (all but window, desktop and web)"
 (cd "$root/test-clang-sanitize" && ctest --output-on-failure -j"$jobs" -LE 'window|desktop|web') || status=1
-# One ctest at a time in a build folder: the GCC build's other tests once
-# its window, desktop and web tests are through.
-wait "$real_pid" || status=1
-echo "== gcc: window, desktop and web tests"
-cat "$real_log"
-echo "== gcc tests (all but window, desktop and web)"
-(cd "$root/test-gcc" && ctest --output-on-failure -j"$jobs" -LE 'window|desktop|web') || status=1
+echo "== gcc tests (all)"
+(cd "$root/test-gcc" && ctest --output-on-failure -j$((jobs + 3))) || status=1
 exit $status
