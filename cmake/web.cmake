@@ -2,7 +2,7 @@
 # beside them in site/, ready to be served as they are.
 set(MIBO_SITE ${CMAKE_BINARY_DIR}/site)
 set(_web_lib ${CMAKE_SOURCE_DIR}/web/library.js)
-add_executable(mibo_web src/app/mibo_web.cpp src/backend/web/web_backend.cpp)
+add_executable(mibo_web src/app/mibo_web.cpp src/app/top_recordings.cpp src/backend/web/web_backend.cpp)
 target_link_libraries(mibo_web PRIVATE mibo_core)
 target_compile_options(mibo_web PRIVATE -fno-exceptions)
 set_target_properties(mibo_web PROPERTIES OUTPUT_NAME mibo SUFFIX .js
@@ -12,7 +12,7 @@ target_link_options(mibo_web PRIVATE
   -lidbfs.js
   # The game's waits and polling loops give the browser its turn.
   -sASYNCIFY
-  "-sASYNCIFY_IMPORTS=['mibo_js_wait','mibo_js_storage_open','mibo_js_storage_flush','mibo_js_storage_lock','mibo_js_storage_pull']"
+  "-sASYNCIFY_IMPORTS=['mibo_js_wait','mibo_js_storage_open','mibo_js_storage_flush','mibo_js_storage_lock','mibo_js_storage_pull','mibo_js_recordings_open','mibo_js_watch_file']"
   -sASYNCIFY_STACK_SIZE=65536
   -sENVIRONMENT=web
   -sINITIAL_MEMORY=33554432

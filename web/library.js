@@ -2,6 +2,7 @@
 // speaker, the storage. Linked into mibo.js with --js-library; the page
 // (index.html) hands over its elements through Module.miboPage.
 mergeInto(LibraryManager.library, {
+  $MIBO__deps: ['$FS', '$IDBFS'],
   $MIBO: {
     queue: [],
     wake: null,
@@ -20,6 +21,39 @@ mergeInto(LibraryManager.library, {
     unlock: null,
     width: 640,
     height: 480,
+    dataMount: null,
+    recMount: null,
+    recordingsDir: null,
+    recBusy: false,
+    recAgain: false,
+    recPushes: 0,
+    watching: false,
+    watchSpeed: 1,
+
+    // The recordings as they are now into the browser's storage; one write
+    // at a time, and one more after it when asked meanwhile.
+    pushRecordings: function() {
+      if (!MIBO.recMount) return;
+      if (MIBO.recBusy) {
+        MIBO.recAgain = true;
+        return;
+      }
+      MIBO.recBusy = true;
+      IDBFS.syncfs(MIBO.recMount, false, function() {
+        MIBO.recBusy = false;
+        MIBO.recPushes++;
+        if (MIBO.recAgain) {
+          MIBO.recAgain = false;
+          MIBO.pushRecordings();
+        }
+      });
+    },
+
+    // 0 pauses a watched replay, 1, 2, 4 its speed.
+    setWatchSpeed: function(v) {
+      MIBO.watchSpeed = v;
+      if (MIBO.wake) MIBO.wake();
+    },
 
     push: function(ev) {
       // A game that stopped reading must not make the page hoard events.
@@ -261,6 +295,12 @@ mergeInto(LibraryManager.library, {
     window.addEventListener('resize', function() { MIBO.push([4, 0, 0, 0, 0]); });
     // The page's Mouse keys switch: as the page stands now, then its changes.
     Module.miboMouseKeys = MIBO.setMouseKeys;
+    // The recordings: their folder (none while watching one), how often
+    // they were written back to the storage, a watched replay's speed.
+    Module.miboRecordings = function() {
+      return {dir: MIBO.watching ? null : MIBO.recordingsDir, pushes: MIBO.recPushes,
+              watching: MIBO.watching, speed: MIBO.watchSpeed};
+    };
     if (page.mouseKeys) MIBO.setMouseKeys(true);
     // Gamepads: one connected now, or later (browsers show them to the
     // page after a first press of a button).
@@ -355,13 +395,78 @@ mergeInto(LibraryManager.library, {
     return Asyncify.handleSleep(function(wakeUp) {
       try {
         FS.mkdir(path);
-        FS.mount(IDBFS, {}, path);
+        MIBO.dataMount = FS.mount(IDBFS, {}, path).mount;
       } catch (err) {
         wakeUp(1);
         return;
       }
-      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+      IDBFS.syncfs(MIBO.dataMount, true, function(err) { wakeUp(err ? 1 : 0); });
     });
+  },
+
+  // The recordings' folder, a storage of its own: the data folder's pulls
+  // (what other tabs saved) never come over the recording this tab writes.
+  // It is written back every second while the game records, and after
+  // each save; read once, as the page starts.
+  mibo_js_recordings_open__deps: ['$FS', '$IDBFS', '$MIBO'],
+  mibo_js_recordings_open: function(dir) {
+    var path = UTF8ToString(dir);
+    return Asyncify.handleSleep(function(wakeUp) {
+      MIBO.recordingsDir = path;
+      try {
+        FS.mkdir(path);
+        MIBO.recMount = FS.mount(IDBFS, {}, path).mount;
+      } catch (err) {
+        MIBO.recMount = null;
+        wakeUp(1);
+        return;
+      }
+      IDBFS.syncfs(MIBO.recMount, true, function(err) {
+        setInterval(MIBO.pushRecordings, 1000);
+        window.addEventListener('pagehide', MIBO.pushRecordings);
+        wakeUp(err ? 1 : 0);
+      });
+    });
+  },
+
+  mibo_js_recordings_push__deps: ['$MIBO'],
+  mibo_js_recordings_push: function() { MIBO.pushRecordings(); },
+
+  mibo_js_watch_speed__deps: ['$MIBO'],
+  mibo_js_watch_speed: function() { return MIBO.watchSpeed; },
+
+  // The recording the page was opened to watch (kept by the page's
+  // Recordings panel before it reloaded), put at path; 0 when there is none.
+  mibo_js_watch_file__deps: ['$FS', '$MIBO'],
+  mibo_js_watch_file: function(dir, name, cap) {
+    var path = UTF8ToString(dir);
+    return Asyncify.handleSleep(function(wakeUp) {
+      var page = Module.miboPage;
+      if (!page || !page.watchBytes) {
+        wakeUp(0);
+        return;
+      }
+      page.watchBytes().then(function(file) {
+        if (!file) return wakeUp(0);
+        // The file's own name, as far as it is a plain one.
+        var base = String(file.name || 'recording.rec').replace(/[^A-Za-z0-9._ -]/g, '_').slice(0, 200);
+        if (/^\.*$/.test(base)) base = 'recording.rec';
+        try { FS.mkdir(path); } catch (err) {}
+        FS.writeFile(path + '/' + base, file.bytes);
+        stringToUTF8(base, name, cap);
+        MIBO.watching = true;
+        // The speed as the page's controls stand, then their changes.
+        MIBO.watchSpeed = page.watchSpeedNow ? page.watchSpeedNow() : 1;
+        Module.miboWatchSpeed = MIBO.setWatchSpeed;
+        wakeUp(1);
+      }, function() { wakeUp(0); });
+    });
+  },
+
+  mibo_js_watch_said__deps: ['$MIBO'],
+  mibo_js_watch_said: function(message) {
+    var text = UTF8ToString(message);
+    if (Module.miboPage && Module.miboPage.watchEnded) Module.miboPage.watchEnded(text);
   },
 
   // Saves of the Top 10 from other tabs of the page wait for this one's
@@ -400,17 +505,19 @@ mergeInto(LibraryManager.library, {
 
   // The storage as it is now into the page's files: what other tabs saved
   // since this one last looked.
-  mibo_js_storage_pull__deps: ['$FS'],
+  mibo_js_storage_pull__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_pull: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      FS.syncfs(true, function(err) { wakeUp(err ? 1 : 0); });
+      if (!MIBO.dataMount) return wakeUp(1);
+      IDBFS.syncfs(MIBO.dataMount, true, function(err) { wakeUp(err ? 1 : 0); });
     });
   },
 
-  mibo_js_storage_flush__deps: ['$FS'],
+  mibo_js_storage_flush__deps: ['$FS', '$IDBFS', '$MIBO'],
   mibo_js_storage_flush: function() {
     return Asyncify.handleSleep(function(wakeUp) {
-      FS.syncfs(false, function(err) { wakeUp(err ? 1 : 0); });
+      if (!MIBO.dataMount) return wakeUp(1);
+      IDBFS.syncfs(MIBO.dataMount, false, function(err) { wakeUp(err ? 1 : 0); });
     });
   },
 

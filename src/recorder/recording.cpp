@@ -10,8 +10,6 @@
 // wrong kind or over the next check, and stops there.
 #include "recorder/recording.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>

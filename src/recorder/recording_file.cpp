@@ -1,6 +1,10 @@
 // The recording file: packing a body of entries into it, and reading one
 // back, every length, count and value bounded, the entries one by one.
+#if MIBO_BUILTIN_ZLIB
+#include "recorder/zpack.h"
+#else
 #include <zlib.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -13,6 +17,46 @@
 #include "recorder/recording_file.h"
 
 using namespace recording_bytes;
+
+namespace {
+
+// zlib's checksum and stream, from zlib itself, or where a build has none
+// (the page's), from the recorder's own codec: the files are the same.
+#if MIBO_BUILTIN_ZLIB
+uint32_t checksum(const unsigned char* p, size_t n) { return zpack_crc32(0, p, n); }
+bool pack(const unsigned char* p, size_t n, std::vector<unsigned char>* out) {
+  *out = zpack_deflate(p, n);
+  return true;
+}
+bool unpack(const unsigned char* packed, size_t packed_n, unsigned char* out, size_t n) {
+  size_t got = 0;
+  return zpack_inflate(packed, packed_n, out, n, &got) && got == n;
+}
+#else
+uint32_t checksum(const unsigned char* p, size_t n) {
+  uLong c = crc32(0, Z_NULL, 0);
+  while (n > 0) {
+    uInt k = n > (1u << 30) ? (1u << 30) : (uInt)n;
+    c = crc32(c, p, k);
+    p += k;
+    n -= k;
+  }
+  return (uint32_t)c;
+}
+bool pack(const unsigned char* p, size_t n, std::vector<unsigned char>* out) {
+  uLongf packed_n = compressBound((uLong)n);
+  out->resize(packed_n);
+  if (compress2(out->data(), &packed_n, p, (uLong)n, 6) != Z_OK) return false;
+  out->resize(packed_n);
+  return true;
+}
+bool unpack(const unsigned char* packed, size_t packed_n, unsigned char* out, size_t n) {
+  uLongf got = (uLongf)n;
+  return uncompress(out, &got, packed, (uLong)packed_n) == Z_OK && got == n;
+}
+#endif
+
+}  // namespace
 
 const char* recording_service_name(Service s) {
   switch (s) {
@@ -88,22 +132,22 @@ std::vector<unsigned char> recording_bytes::recording_head(const RecordingHeader
   put_text(&out, h.program);
   put_varint(&out, zigzag(h.start_wall_ms));
   put_text(&out, h.backend);
-  put_u32(&out, (uint32_t)crc32(0, out.data(), (uInt)out.size()));
+  put_u32(&out, checksum(out.data(), out.size()));
   return out;
 }
 
 bool recording_bytes::recording_block(const unsigned char* entries, size_t n, uint64_t end_ms,
                                       std::vector<unsigned char>* out) {
-  uLongf packed_n = compressBound((uLong)n);
-  std::vector<unsigned char> packed(packed_n);
-  if (compress2(packed.data(), &packed_n, entries, (uLong)n, 6) != Z_OK) return false;
+  std::vector<unsigned char> packed;
+  if (!pack(entries, n, &packed)) return false;
+  size_t packed_n = packed.size();
   size_t fields = out->size();
   put_varint(out, n);
   put_varint(out, packed_n);
   put_varint(out, end_ms);
-  put_u32(out, (uint32_t)crc32(0, out->data() + fields, (uInt)(out->size() - fields)));
+  put_u32(out, checksum(out->data() + fields, (out->size() - fields)));
   out->insert(out->end(), packed.begin(), packed.begin() + (long)packed_n);
-  put_u32(out, (uint32_t)crc32(0, packed.data(), (uInt)packed_n));
+  put_u32(out, checksum(packed.data(), packed_n));
   return true;
 }
 
@@ -246,7 +290,7 @@ bool decode_whole(const unsigned char* data, size_t n, Reader& r, Recording* out
   if (packed_n > (uint64_t)(r.end - r.p) || packed_n + 4 != (uint64_t)(r.end - r.p))
     return refuse(out, err, "damaged or cut short: its length is not the one it gives");
   const unsigned char* packed = r.p;
-  uint32_t crc = (uint32_t)crc32(0, data, (uInt)(n - 4));
+  uint32_t crc = checksum(data, (n - 4));
   Reader tail{data + n - 4, data + n};
   if (tail.u32() != crc) return refuse(out, err, "damaged: its checksum does not match");
   // Deflate packs at most about a thousand to one.
@@ -255,8 +299,7 @@ bool decode_whole(const unsigned char* data, size_t n, Reader& r, Recording* out
   if (!start_in_range(h.start_wall_ms))
     return refuse(out, err, "damaged: its start time is out of range");
   std::vector<unsigned char> raw((size_t)raw_n + 1);
-  uLongf got = (uLongf)raw_n;
-  if (uncompress(raw.data(), &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
+  if (!unpack(packed, (size_t)packed_n, raw.data(), (size_t)raw_n))
     return refuse(out, err, "damaged: its body cannot be unpacked");
   raw.resize((size_t)raw_n);
   out->body.swap(raw);
@@ -275,7 +318,7 @@ bool decode_blocks(const unsigned char* data, Reader& r, Recording* out, std::st
   size_t head_n = (size_t)(r.p - data);
   uint32_t head_crc = r.u32();
   if (!r.ok) return refuse(out, err, std::string("damaged or cut short: ") + r.why);
-  if (head_crc != (uint32_t)crc32(0, data, (uInt)head_n))
+  if (head_crc != checksum(data, head_n))
     return refuse(out, err, "damaged: its header's checksum does not match");
   if (!start_in_range(h.start_wall_ms))
     return refuse(out, err, "damaged: its start time is out of range");
@@ -297,7 +340,7 @@ bool decode_blocks(const unsigned char* data, Reader& r, Recording* out, std::st
       out->cut = true;
       break;
     }
-    if (fields_crc != (uint32_t)crc32(0, r.p, (uInt)fields_n))
+    if (fields_crc != checksum(r.p, fields_n))
       return refuse(out, err, at + "'s lengths do not match their checksum");
     if (raw_n == 0 || raw_n > MAX_BLOCK || packed_n > MAX_FILE_BYTES ||
         raw_n > packed_n * 1100 + 64 || raw_n > MAX_BODY - body.size())
@@ -314,12 +357,11 @@ bool decode_blocks(const unsigned char* data, Reader& r, Recording* out, std::st
       out->cut = true;
       break;
     }
-    if (crc != (uint32_t)crc32(0, packed, (uInt)packed_n))
+    if (crc != checksum(packed, packed_n))
       return refuse(out, err, at + "'s checksum does not match");
     size_t was = body.size();
     body.resize(was + (size_t)raw_n + 1);
-    uLongf got = (uLongf)raw_n;
-    if (uncompress(body.data() + was, &got, packed, (uLong)packed_n) != Z_OK || got != raw_n)
+    if (!unpack(packed, (size_t)packed_n, body.data() + was, (size_t)raw_n))
       return refuse(out, err, at + " cannot be unpacked");
     body.resize(was + (size_t)raw_n);
     kept_ms = end_ms;

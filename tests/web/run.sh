@@ -54,13 +54,21 @@ cp "$src/data/score.dat" "$ref/taps/"
 { printf 'wait 500\n'; cat "$src/tests/window/sound_taps.txt"; } >"$ref/taps/input.txt"
 "$script" --dir "$ref/taps" "$ref/taps/input.txt" >/dev/null
 
+# A recording made headless, for the page to watch: the short game, with
+# mibo-script's picture as it ends.
+mkdir -p "$ref/headless"
+cp "$src/data/score.dat" "$ref/headless/"
+grep -v '^\(shot\|dump\) ' "$src/tests/scenarios/common/short_game.txt" >"$ref/headless/input.txt"
+"$script" --dir "$ref/headless" --record "$ref/headless/game.rec" --end-shot "$ref/headless/end.png" \
+  "$ref/headless/input.txt" >/dev/null
+
 # A server of the page on loopback, ended with the test.
 . "$(dirname "$0")/serve.sh"
 serve_site "$site" "$work/server.log"
 trap 'kill $server 2>/dev/null || true' EXIT
 
 export MIBO_URL=http://127.0.0.1:$port/ MIBO_REF=$ref MIBO_SRC=$src MIBO_OUT=$work/out
-export MIBO_NODE_MODULES=$work/node/node_modules
+export MIBO_NODE_MODULES=$work/node/node_modules MIBO_SCRIPT=$(cd "$(dirname "$script")" && pwd)/$(basename "$script")
 export MIBO_CHROMIUM=${MIBO_CHROMIUM:-$(command -v chromium || echo /usr/bin/chromium)}
 rm -rf "$work/out" && mkdir -p "$work/out"
-node --test --test-concurrency=1 "$here/e2e.test.mjs" "$here/layout.test.mjs"
+node --test --test-concurrency=1 "$here/e2e.test.mjs" "$here/layout.test.mjs" "$here/recordings.test.mjs"

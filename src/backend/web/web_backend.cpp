@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "platform/backend.h"
 #include "controls/button_taps.h"
@@ -50,6 +51,11 @@ int mibo_js_storage_pull(void);
 double mibo_js_mtime(const char* path);
 void mibo_js_set_mtime(const char* path, double ms);
 void mibo_js_ended(int status);
+int mibo_js_recordings_open(const char* dir);
+void mibo_js_recordings_push(void);
+int mibo_js_watch_speed(void);
+int mibo_js_watch_file(const char* dir, char* name, int cap);
+void mibo_js_watch_said(const char* message);
 int mibo_js_page_marks(void);
 }
 
@@ -95,7 +101,25 @@ struct Page : Backend {
   // The mouse buttons, with the quick taps the game's reads still owe.
   ButtonTaps buttons;
 
-  uint64_t now_us() override { return (uint64_t)(emscripten_get_now() * 1000.0); }
+  // Watching a recording, the clock runs at the page's speed: virtual_us
+  // at real_us, and on from there at speed.
+  bool watching = false;
+  int speed = 1;
+  uint64_t real_at = 0, virtual_at = 0;
+
+  uint64_t real_us() { return (uint64_t)(emscripten_get_now() * 1000.0); }
+
+  uint64_t now_us() override {
+    uint64_t real = real_us();
+    if (!watching) return real;
+    int want = mibo_js_watch_speed();
+    if (want != speed) {
+      virtual_at += (real - real_at) * (uint64_t)speed;
+      real_at = real;
+      speed = want;
+    }
+    return virtual_at + (real - real_at) * (uint64_t)speed;
+  }
 
   int64_t wall_ms() override { return (int64_t)mibo_js_wall_ms(); }
 
@@ -274,6 +298,7 @@ struct Page : Backend {
   void sleep_until(uint64_t until) {
     uint64_t now = now_us();
     int ms = until > now ? (int)((until - now + 999) / 1000) : 0;
+    if (watching) ms = speed > 0 ? ms / speed : 1000;  // a change of speed wakes it
     if (ms > 1000) ms = 1000;
     mibo_js_wait(ms);
     last_yield_us = now_us();
@@ -309,7 +334,7 @@ struct Page : Backend {
     if (kind == PollKind::clock) clock_polls++;
     bool busy = pump();
     bool slept = false;
-    if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting()) {
+    if (!busy && idle_polls >= IDLE_POLLS && !mouse_keys_waiting() && !watching) {
       // Nothing has happened for a while, and the game only polls: nothing
       // it reads can change before an event or the next second. What woke
       // the sleep is this poll's to see.
@@ -384,7 +409,10 @@ struct Page : Backend {
     // same millisecond as the last one (or under a clock set back to it)
     // would otherwise never reach it.
     if (before >= 0 && mibo_js_mtime(path) <= before) mibo_js_set_mtime(path, before + 1);
-    if (mibo_js_storage_flush() == 0) return 0;
+    if (mibo_js_storage_flush() == 0) {
+      mibo_js_recordings_push();
+      return 0;
+    }
     // The storage refused the new contents (no room, a private window): the
     // page's copy goes back to what the storage holds, so that the failed
     // save leaves the file as it was, as everywhere else, and the next save
@@ -432,6 +460,34 @@ bool web_storage_open(void) {
   return stored;
 }
 
+bool web_recordings_open(const char* dir) { return mibo_js_recordings_open(dir) == 0; }
+
+void web_watch_mode(void) {
+  the_page.real_at = the_page.real_us();
+  the_page.virtual_at = the_page.real_at;
+  the_page.speed = mibo_js_watch_speed();
+  the_page.watching = true;
+}
+
+bool web_watch_file(const char* dir, std::string* name) {
+  char got[256];
+  if (mibo_js_watch_file(dir, got, (int)sizeof got) == 0) return false;
+  *name = got;
+  return true;
+}
+
+void web_watch_said(const char* message) {
+  // The canvas shows the replay's last picture.
+  the_page.picture_changed = true;
+  the_page.present();
+  mibo_js_speaker(0, emscripten_get_now());
+  mibo_js_watch_said(message);
+  // The program stops here, the page staying as it is: the replay's own
+  // end (exit) would be an error to the browser. It sleeps till the page
+  // is left.
+  for (;;) mibo_js_wait(60000);
+}
+
 Backend* web_backend(void) { return &the_page; }
 
 bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
@@ -439,6 +495,9 @@ bool web_page_marks(void) { return mibo_js_page_marks() != 0; }
 void web_on_marks(void (*fn)(bool on)) { marks_changed = fn; }
 
 void web_ended(int status) {
+  // The canvas shows the game's last picture, as a replay's end shows it.
+  the_page.picture_changed = true;
+  the_page.present();
   mibo_js_speaker(0, emscripten_get_now());
   mibo_js_ended(status);
 }
