@@ -41,8 +41,16 @@ struct RecordingPlatform {
 };
 void recording_use_platform(const RecordingPlatform& p);
 
-bool recording_active(void);
-bool replay_active(void);
+// Whether a recording, or a replay, is on. The services ask on every poll,
+// tens of thousands of times a second of an idle game: the flags are read
+// in place, without a call.
+struct RecordingFlags {
+  bool recording = false;
+  bool replaying = false;
+};
+extern RecordingFlags recording_flags;
+inline bool recording_active(void) { return recording_flags.recording; }
+inline bool replay_active(void) { return recording_flags.replaying; }
 
 // One call's answer of up to three numbers (clocks in the unit of the
 // service: gettime in hundredths of a second, the others in seconds, both
