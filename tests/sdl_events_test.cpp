@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend in this process, on SDL's dummy video driver, fed
 // events pushed into SDL's queue: what the game's reads then see.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How fast mibo-script runs an idle hour on the start screen (a script of
 # one line, "wait 3600000"): each build's runs interleaved with the
 # baseline's, so both meet the same load, and each build's times, median

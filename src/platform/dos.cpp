@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine services on top of whichever backend runs: a mouse driver
 // with its ranges and counted pointer, the BIOS key queue, the clocks, the
 // speaker and the run-time library's waits and random numbers.

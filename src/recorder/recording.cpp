@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder and the replayer of the machine services' answers (the file
 // they are kept in is recording_file.cpp's).
 //

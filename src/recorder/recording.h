@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying a session. The game is deterministic except for
 // what it reads from the machine, so the answers of the machine services
 // (mouse, keyboard, clocks, quit requests, the files read and the results

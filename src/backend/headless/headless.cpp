@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine: the framebuffer in memory, a virtual clock that
 // moves only when the program waits or polls, and input read from a script,
 // so a run replays identically from the same start and the same script.
