@@ -130,11 +130,11 @@ void pad_release_held(void);
 
 // What a held direction or a held Start does as time goes by: looked at
 // in every poll, gone through only while a controller is plugged in.
-[[gnu::noinline]] void pad_held(void);
+[[gnu::noinline]] void pad_go_on(void);
 inline void pad_advance(void) {
-  if (pads_plugged > 0 && backend) pad_held();
+  if (pads_plugged > 0 && backend) pad_go_on();
 }
-void pad_held(void) {
+void pad_go_on(void) {
   pad_release_held();
   std::vector<mouse_keys::PadOut> out;
   pad_mouse.advance(backend->now_us(), &out);
