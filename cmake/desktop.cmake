@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game on a desktop: its menu entry, icons, software-centre record and
 # manual page, and the Debian package that carries them with the program.
 

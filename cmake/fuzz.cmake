@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The libFuzzer targets: score_fuzz (the score file's codec), play_fuzz
 # (whole runs of the program on the headless machine), recording_fuzz
 # (the recording file's reader) and config_fuzz (the config file's). They need clang's

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The game for a web page: mibo.js and mibo.wasm with the page's files
 # beside them in site/, ready to be served as they are.
 set(MIBO_SITE ${CMAKE_BINARY_DIR}/site)

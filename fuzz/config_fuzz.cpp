@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The config file's reader on any bytes at all, held to tools/file_checks.h.
 #include <cstddef>
 #include <cstdint>

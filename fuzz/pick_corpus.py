@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Keeps a fuzzer's corpus small: FUZZER CORPUS MAX DIR...
 
 Runs FUZZER's merge (-merge=1, edges only: -use_counters=0) over CORPUS and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer: whole runs of the program on the headless machine, driven by
 // the input's bytes (tools/fuzz_play.h), with the invariant checker on
 // every poll and save. A broken invariant or a program that does not end

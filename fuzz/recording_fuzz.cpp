@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording reader on any bytes at all, held to tools/file_checks.h:
 // the first byte says how the rest is taken (a whole file of the format
 // in one piece, its checksum put right; the entries of a file of either

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: MIT
 # A short fuzzing run for the tests: FUZZER SECONDS CORPUS WORKDIR. New
 # inputs go to WORKDIR (emptied first), never to the corpus kept in the
 # repository; a crash's input is left in WORKDIR as crash-*.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // libFuzzer: the score file's loader and saver on bytes of any kind and
 // length (see tools/score_check.h for what must hold).
 #include <cstdio>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs the Debian packages that building needs, only those that are
 # missing: with "web" those of the web page's build too, with "test" those
 # of every test (the page's in Chromium among them).

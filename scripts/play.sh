@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the game and starts it; the options go to mibo (see mibo --help).
 # The program keeps its Top 10 ("score.dat") in the player's own data
 # folder, which it makes and seeds from the source tree's table itself.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds everything and runs every test: built by GCC, and built by clang
 # with AddressSanitizer and UndefinedBehaviorSanitizer, warnings as errors
 # in both; the web page built once with Emscripten. The GoogleTest suites,

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the game for a web page with Emscripten, into $MIBO_BUILD_ROOT/web
 # (default ~/.cache/mibo/web); the page lies in its site/ folder.
 #

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's mouse buttons between the system's events and the game's
 // reads (controls/button_taps.h): what each read sees for a sequence of
 // presses, releases, reads, clock reads (the end of a loop's pass) and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight push-buttons, raised and pressed.
 #include <gtest/gtest.h>
 

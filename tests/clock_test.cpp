@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock tick: when it ticks, what the chronometer and the time of day
 // show, the large figure's pupils and the blink of a selected figure.
 #include <gtest/gtest.h>

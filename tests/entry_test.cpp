@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top-10 entry: which place a score takes and how long Quit takes to
 // get there, the name editor's keys, its blinking insertion mark, the
 // window it runs in and a save that fails.

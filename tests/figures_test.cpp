@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little figures on the board and in the preview, and the large figure.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The fuzzers' corpus, replayed in every build (the fuzzers themselves are
 // built by clang only): each score file through the codec's properties,
 // each play input through a whole run of the program under the invariant

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics layer against the pixel facts the drawing code relies on:
 // text boxes, colors, bars, lines, circles, ellipses, polygons (also the
 // degenerate bevels of the dialog's bar button and the emblem), saved

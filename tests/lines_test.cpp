@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Lines of five, their flash, tones and score; the spawn of the next three
 // figures; the end of a game.
 #include <gtest/gtest.h>

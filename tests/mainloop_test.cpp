@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main loop driven through the whole program on the headless backend:
 // hit boxes, the key table, the beeps and the end of the loop.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The marks of the nine kinds of figure: where they lie, what they leave
 // alone, and that every two kinds stay apart by shape alone, however the
 // colors are seen: as drawn, under the three kinds of dichromacy and with

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse keys: what each key does to the pointer and the button, the pacing
 // that lets the game's polling see every click, and the driver with mouse
 // keys on: keys taken never reach the queue, every other key does, the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A new game and the draw of the next colors: the white and black
 // countdowns fed with chosen numbers, the board of a new game, and the
 // Top 10 entry of the game left behind.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mibo program's command line and config file, as text: every option
 // in both of its forms, the values refused, and the config file read back
 // as written, with its faulty lines left out.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game controller turned into the keys of mouse keys and the keys it
 // types: each case a few things the controller does at given times, and
 // what comes out by a given time. Then the controller on the headless

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The path search, its trace, one click of the selection and the selection
 // loop, on the headless machine.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine services and the headless machine: the mouse driver, the key
 // codes, the virtual clock, the script and the outputs of a scripted run.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Asked from outside to end (the window closed, SIGTERM, SIGHUP, SIGINT):
 // the game quits as its Quit command does, from wherever it is, so that a
 // score that beats the tenth still gets its name; asked a second time

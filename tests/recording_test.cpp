@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recordings: what the services answered comes back the same in a replay,
 // unchanged answers cost nothing, a replay that reads the services in
 // another order stops and says where, and a file that is not a whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers of the score file suites: files as bytes, the table in memory, a
 // folder of its own for every test, and a save made with a player's rights.
 #pragma once

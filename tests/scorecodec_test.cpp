@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The merge of a save, on tables alone: which entries of the table in
 // memory are new, and where they go in the table on disk.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Two copies of the game with one data folder: each save adds its own new
 // entries to the table as it stands on disk, a save or a start waits for
 // another copy's save, and a copy killed in the middle of a save leaves a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10 file: its bytes, loading good, short and faulty files, saves
 // that fail, are cut off part way or meet something other than a plain
 // file, the file's own nature kept, the new file's names, and the error

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen as built at start, the grid, the board redraw and the
 // game-over message.
 #include <gtest/gtest.h>

@@ -1,14 +1,18 @@
+// SPDX-License-Identifier: MIT
 // The window backend in this process, on SDL's dummy video driver, fed
 // events pushed into SDL's queue: what the game's reads then see.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <vector>
 
 #include "backend/sdl/sdl_backend.h"
 #include "platform/backend.h"
 #include "platform/dos.h"
+#include "platform/graphics.h"
 
 namespace {
 
@@ -95,6 +99,59 @@ TEST_F(Window, TheFullScreenSwitchNeverReachesTheGame) {
   push_key(SDLK_RETURN, KMOD_NONE);
   ASSERT_NE(dos::kb_check(), 0);
   EXPECT_EQ(dos::kb_read() & 0xFF, 13);
+}
+
+// The game's idle loops poll the mouse, the keyboard and the clock and
+// wait for the next second (the chronometer's, the clock's). With nothing
+// happening the window sleeps in those polls until just past the second:
+// the loop must see each second soon after it turns, and between seconds
+// poll only a little, not spin.
+TEST_F(Window, TheIdleSleepWakesForEachSecond) {
+  // How late a second may be seen, and how many polls a second the sleep
+  // may leave; a spinning loop makes hundreds of thousands.
+  const int64_t LATE_MS = 50;
+  const long POLLS_A_SECOND = 1000;
+  const int SECONDS = 3;
+  struct Turn {
+    int second;      // as the game read it
+    int64_t late_ms;  // how far into that second the wall clock was then
+    long polls;       // the loop's polls from the start until then
+  };
+  // A picture on the glass, as the game draws its screen before it idles.
+  setfillstyle(1, 1);
+  bar(100, 100, 199, 199);
+  std::vector<Turn> turns;
+  long polls = 0;
+  int last = -1;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(SECONDS + 3);
+  while ((int)turns.size() <= SECONDS && std::chrono::steady_clock::now() < deadline) {
+    // One pass of the main loop: eight mouse reads, a key check, the clock.
+    int16_t x, y, bits;
+    for (int i = 0; i < 8; i++) dos::mouse_read(&x, &y, &bits);
+    dos::kb_check();
+    struct time t;
+    dos::gettime(&t);
+    polls += 10;
+    int64_t wall = b->wall_ms();
+    if (t.ti_sec != last) {
+      // The first pass, which starts in the middle of a second, counts
+      // only as the start.
+      if (last >= 0) turns.push_back({t.ti_sec, ((wall % 1000) + 1000) % 1000, polls});
+      last = t.ti_sec;
+    }
+  }
+  ASSERT_GT((int)turns.size(), SECONDS) << "the loop saw only " << turns.size() << " seconds turn in "
+                                        << SECONDS + 3 << " s";
+  for (size_t i = 0; i < turns.size(); i++) {
+    EXPECT_LT(turns[i].late_ms, LATE_MS) << "second " << turns[i].second << " seen "
+                                         << turns[i].late_ms << " ms after it came";
+    if (i > 0) {
+      EXPECT_EQ(turns[i].second, (turns[i - 1].second + 1) % 60) << "a second went by unseen";
+      long between = turns[i].polls - turns[i - 1].polls;
+      EXPECT_LT(between, POLLS_A_SECOND) << "the loop polled " << between << " times in second "
+                                         << turns[i - 1].second;
+    }
+  }
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's key table against the words a US enhanced keyboard's BIOS
 // gives (scan code << 8 | character code), worked out here from the
 // keyboard itself rather than from the table.

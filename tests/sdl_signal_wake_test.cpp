@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A quit signal ends the window's sleep in SDL's event wait: the handler's
 // byte in the pipe comes out as an SDL event, while the wake is running
 // and never after it stopped. No display is needed: SDL's event queue

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's pure parts: the scale it opens at on a desktop of a given
 // usable size, and the fixed start the tests give its clock.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The automatic player's games on the whole program, with the invariant
 // checker on every poll and every save: a short soak (mibo-soak runs the
 // long one).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Quick taps on Sound on the headless machine, with the input the window
 // test replays under Xvfb (tests/window/sound_taps.txt): a tap while the
 // main loop polls turns the sound over, a tap during the command's 500 ms

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start-up: the mouse check with its notice, the pointer's range, and the
 // console path taken when no screen can be opened.
 #include <gtest/gtest.h>

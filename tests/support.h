@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Shared test helpers: a fresh headless machine with every game global at
 // its program-start value, and small ways of looking at the screen.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beep, the sound switch with its note, and the preview switch.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script as a timeline: every line happens when the virtual clock
 // reaches its time, in the middle of a wait as well as at a poll, and the
 // program finds what the line changed when it next looks.

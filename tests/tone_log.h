@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker log read back as tones: when each started, its frequency and
 // how long it sounded. Lone "nosound" lines (a beep with the sound off)
 // are no tones.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10's recordings move with the table: a save that puts this
 // session's entry at rank 3 gives top/3.rec this session's recording, moves
 // the old 3 to 9 down by one and drops the old tenth; a second save that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's own files: where the data folder and the config file are,
 // how a new data folder gets the shipped table without ever losing a table
 // that is there, and the config file written whole or not at all.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ways of looking at the game while it runs, for the clock, score file,
 // name entry and window tests: texts read back glyph by glyph, and the
 // screen caught at the waits the game makes. The tones are in tone_log.h.

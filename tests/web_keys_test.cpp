@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's key table: browser key-downs (KeyboardEvent code and key)
 // against the words a US enhanced keyboard's BIOS gives, worked out here
 // from the keyboard itself rather than from the table.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Help, About and Top 10 windows: their tones, their texts, the loop
 // that waits for Cancel or C while the clock goes on, and the board and
 // button given back on closing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder's own zlib codec, for builds without zlib, against zlib
 // itself: what zlib packs (stored, fixed and dynamic blocks) it unpacks,
 // what it packs zlib unpacks, its checksum is zlib's, and a damaged,

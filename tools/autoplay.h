@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A simple automatic player for the headless machine. It is driven by the
 // polls of the services (call on_poll from the headless poll hook, after
 // the invariant checker has seen the poll) and plays with script clicks and

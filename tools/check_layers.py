@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Holds src/ to the layers of src/layers.txt and prints its include graph.
 
     check_layers.py [--src DIR] [--graph] [--dot FILE]

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package from a build folder, installs it on this
 # machine, checks what it put where, and removes it again. Needs root (or
 # sudo), dpkg-dev, lintian, desktop-file-utils, appstream and ImageMagick.

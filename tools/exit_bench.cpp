@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // How long a window program lives on after its window closes: starts the
 // program, waits for its window (by title) to be shown, ends it one way,
 // and times, on the steady clock, from the end's start to the window's

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How soon the window program ends once its window closes, on each way out,
 # beside a bare SDL program with a window and a sound device: Q on a quiet
 # game (the sound device long closed), Q just after a beep (the device

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline of tools/exit_bench.sh: a bare SDL program with a window
 // and a sound device, which beeps at a key and ends at Q, at its window's
 // close or at SIGTERM (SDL's own quit event), closing the device, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Window replays with a sound device (SDL's dummy driver) ended at random
 # moments: N (20 unless told) each by Esc and by SIGTERM at a random moment
 # of a 12 s recording that beeps once at 1 s, and by a divergence at the

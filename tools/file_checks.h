@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the fuzzers hold the readers of outside files to, on any bytes at
 // all; the fuzzers and the replay of their corpus in the tests share it.
 // Each returns "" when the reader behaved, or what it did wrong.

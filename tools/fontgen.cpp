@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Converts an 8 x 8 PC console font (PSF1, gzip-compressed) into the C++
 // table the graphics layer draws text with.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One run of the whole program on the headless machine, driven by bytes
 // of any kind: the fuzzer's input, or a file of its corpus replayed by the
 // tests. The bytes become the machine's start (its clock, the mouse, the

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How the headless tools' memory grows with their work: mibo-script's
 # maximum resident size for scripts of 1k, 10k, 100k and 1M lines (clicks
 # on the board's squares, which select, move and beep, 300 ms apart, with

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # How much processor time the window program takes while nobody plays, in
 # each of the game's idle polling loops: the main screen, a figure selected
 # (its eyes blink once a second) and the Help window open. Starts a virtual

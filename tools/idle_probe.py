@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The processor time and the wakeups of running processes over a stretch.
 
     idle_probe.py SECONDS NAME=PID...

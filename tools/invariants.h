@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What must hold of the game at every step, looked at from outside while it
 // runs on the headless machine: the checker is fed every poll of the
 // services (headless_on_poll) and every saved file (headless_on_save), reads

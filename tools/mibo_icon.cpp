@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mibo-icon: the program's icons, cut from a screenshot of the game.
 //
 //   mibo-icon [--maskable] SHOT.png LEFT TOP RIGHT BOTTOM SIZE OUT.png [SIZE OUT.png]...

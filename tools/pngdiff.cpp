@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pngdiff EXPECTED.png ACTUAL.png [DIFF.png]
 // pngdiff --at PICTURE.png X Y [X Y ...]
 //

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The recorder's memory over HOURS hours (10 unless told) of a headless
 # game left on its start screen, side by side in one run: mibo-script
 # recording the game, the same without a recording (the baseline), and, if

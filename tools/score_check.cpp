@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "score_check.h"
 
 #include <cstdlib>

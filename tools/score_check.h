@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // What the score file's codec must do with bytes of any kind and length:
 // the loader's answers, the table it gives, the file a save would write
 // from that table, and the merge of a save on such tables. Used by the

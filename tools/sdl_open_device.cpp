@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The baseline of the sound benchmark (tools/sound_bench.sh): SDL's audio
 // alone, one device open for as long as the program runs, playing silence
 // in the game's format, and nothing else. Ends on SIGTERM or SIGINT.

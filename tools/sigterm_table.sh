@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # SIGTERM at random moments of a window game whose score enters the Top 10
 # (a table whose tenth score is -1): N runs (50 unless told), each in one
 # of the game's states at random (the main loop, the Help window open, Quit

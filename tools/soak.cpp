@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mibo-soak: the whole game on the headless machine, played by the
 // automatic player for many games in a row, with the invariant checker
 // looking at every poll and every saved file. Prints how many games and

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One soak run: a fresh headless machine, the score file copied into a
 // folder, the game played by the automatic player until it has finished
 // the games asked for and quit, every poll and save checked on the way.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's speaker: how close each tone comes to its length, and what
 # the sound costs while the game idles.
 #

@@ -18,6 +18,8 @@ tag="SPDX-License-Identifier: MIT"
 comment_for() {
   case $1 in
     tests/fuzz/corpus/* | tests/scenarios/*/*.png | *.md | LICENSE | *.dat | *.rec | *.png | *.json) ;;
+    # The software centre's record states its own licence, metadata_license.
+    *.metainfo.xml.in) ;;
     *.cpp | *.h | *.js | *.mjs) echo "// $tag" ;;
     *.sh | *.py | *.cmake | CMakeLists.txt | */CMakeLists.txt | .gitignore | .ci/* | *.desktop.in) echo "# $tag" ;;
     *.6) echo ".\\\" $tag" ;;

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The window's speaker as heard: captures what SDL's disk audio driver
 writes and measures each tone in it.
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in Chromium for tools/web_idle_cpu_bench.sh, side by side with
 // a bare canvas page from the same server (MIBO_BARE_URL): the time to the
 // first frame on a first visit and on the next ones, then, for each page

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The web page's figures, each beside a bare canvas page served by the same
 # server in the same run: the size of its files, the time to its first
 # frame on a first visit and on the next ones, and how much processor time

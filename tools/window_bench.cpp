@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Timing figures of the window backend, for tools/window_bench.sh to run
 // under a virtual display (a benchmark, not a test: it prints figures).
 //

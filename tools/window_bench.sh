@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Timing figures of the window program under a virtual display: how soon
 # the first picture of the start screen is shown, and how close the game's
 # waits and the trace of a path search come to their lengths.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's side of the web backend: the canvases, the input queue, the
 // speaker, the storage. Linked into mibo.js with --js-library; the page
 // (index.html) hands over its elements through Module.miboPage.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Keeps a copy of the page so that it starts without a network once it
 // has been visited. The network comes first, so a new build shows at the
 // next visit; the copy answers only when the network does not.

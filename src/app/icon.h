@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's icon, made at build time by mibo-icon from the game's own
 // start screen (the large figure of the left panel), the same drawing as
 // the desktop's icons.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mibo program: the game in a window, its files in the player's own
 // data folder, its window settings from the options and the config file.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mibo program in a web page.
 #include <cstdio>
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every save of the Top 10 moves the kept recordings with their entries:
 // an entry this session added gets this session's recording so far, an
 // entry that was in the table before keeps the recording it had (under

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock tick. Every polling loop calls ceas once per pass; it does its
 // work only when the second of the time of day has moved on since the last
 // tick, so a pass without a new second costs one time read and a compare.

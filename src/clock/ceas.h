@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The clock tick: chronometer, time of day, the large figure's eyes and the
 // blink of a selected figure, once per second of the time of day.
 #pragma once

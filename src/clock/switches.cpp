@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beep, the sound switch and the preview switch.
 #include "clock/switches.h"
 

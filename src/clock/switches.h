@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The beep and the two switches of the left panel: Sound and Next.
 #pragma once
 #include <cstdint>

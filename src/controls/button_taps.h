@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mouse buttons of the window and of the web page as the game's reads
 // see them.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/key_pointer.h"
 
 namespace mouse_keys {

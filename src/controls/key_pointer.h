@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The pointer moves and the left button of mouse keys, carried out at the
 // pace of the game's reads.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The keyboard as the BIOS reports it: characters of code page 437 with
 // the scan codes of a US enhanced keyboard. Shared by the backends, which
 // turn their own key events into these codes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/mouse_keys.h"
 
 namespace mouse_keys {

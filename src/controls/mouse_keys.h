@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Mouse keys: the pointer driven from the keyboard, for players who cannot
 // use a mouse. The numeric pad moves the pointer (4 6 8 2 and the
 // diagonals 7 9 1 3), 5 clicks the left button, 0 holds it down and .

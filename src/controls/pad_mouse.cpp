@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/pad_mouse.h"
 
 #include <cstring>

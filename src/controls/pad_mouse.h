@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A game controller as a mouse, through mouse keys: the pad or the left
 // stick moves the pointer as the numeric pad's arrows do (over the board
 // to the middle of the next square, elsewhere 8 pixels), repeating while

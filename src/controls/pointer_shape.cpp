@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "controls/pointer_shape.h"
 
 const char* const pointer_arrow[] = {

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's own pointer, drawn by the backends over the picture: an arrow
 // with its tip at the pointer's position.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console key. A terminal reads a line at a time and echoes it, so the
 // wait puts it into a key-at-a-time mode and must give the player's own
 // settings back however the wait ends: a shell left without echo or line

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The text console's keyboard on a POSIX machine, for the backends: the
 // one key the program waits for when graphics could not be opened.
 #pragma once

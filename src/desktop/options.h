@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The mibo program's command line and its config file, read and written as
 // text only: what the options and the file's lines mean, with no files
 // touched, so that every case can be tried on its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture on the screen as a PNG file, for the programs' pictures at
 // their end and the headless machine's `shot` lines.
 #include "desktop/screen_png.h"

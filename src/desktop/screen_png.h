@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The picture on the screen as a PNG file.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's settings as the player chose them, by option or in the
 // config file, for the window backend to take when it opens its window.
 // The game never includes this header; the headless backend has no use for

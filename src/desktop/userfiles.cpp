@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "desktop/userfiles.h"
 
 #include "platform/files_posix.h"

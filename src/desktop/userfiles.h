@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The player's own files on a POSIX desktop: the data folder the game's
 // files live in (its Top 10), seeded from the table that comes with the
 // game, and the config file of the window settings. For the mibo program's

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board area. Nothing keeps the pixels under a window or a message:
 // the board array is the only record of the board, and this is how the
 // area is given back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The board area of the main screen: its bevelled frame, the grid, the
 // empty square, and the whole area painted again from the board array.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bars, bevelled boxes, window frames and the emblem: every panel, field,
 // button face and window of the game is made of these.
 #include "draw/boxes.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Bars, bevelled boxes, window frames and the emblem.
 #pragma once
 #include <cstdint>

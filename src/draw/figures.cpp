@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little mibos on the board and in the preview, and the large figure
 // of the left panel whose eyes the clock turns.
 #include "draw/figures.h"

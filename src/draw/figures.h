@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The little mibos and the large figure.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "game/gameover.h"
 
 #include "clock/switches.h"

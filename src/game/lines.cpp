@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // After a move: runs of five or more vanish and score; a move that removes
 // nothing brings three new figures, and a nearly full board ends the game.
 #include "game/lines.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Line detection, scoring and spawning after a move.
 #pragma once
 #include <cstdint>

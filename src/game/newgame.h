@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A new game and the draw of the next colors.
 #pragma once
 #include <cstdint>

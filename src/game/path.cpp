@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Selecting a figure, the path search with its trace, and the move.
 #include "game/path.h"
 

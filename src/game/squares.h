@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the board's squares lie on the screen, and which square a point
 // is on: the one rule the selection loop, the move and mouse keys share.
 //

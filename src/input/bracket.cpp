@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/bracket.h"
 
 #include "input/mouse.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The drawing bracket: every drawing made once the mouse is up reads the
 // mouse state, hides the pointer, draws, shows the pointer and puts it back
 // where it was read, so that motion during the drawing is undone. Brackets

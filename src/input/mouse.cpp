@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "input/mouse.h"
 
 #include "platform/dos.h"

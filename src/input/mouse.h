@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's own mouse procedures, on top of the mouse driver: every read
 // of the driver goes into the globals xm, ym, buton, which the hit tests
 // and the drawing bracket then use.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The backend side of the platform: what a backend (the window, the
 // headless machine) provides to the services, and what the services give
 // back to it. The game never includes this header; backends, the programs'

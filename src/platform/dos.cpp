@@ -1,9 +1,11 @@
+// SPDX-License-Identifier: MIT
 // The machine services on top of whichever backend runs: a mouse driver
 // with its ranges and counted pointer, the BIOS key queue, the clocks, the
 // speaker and the run-time library's waits and random numbers.
 #include "platform/dos.h"
 
 #include <signal.h>
+#include <cstdint>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -117,22 +119,29 @@ void mouse_power_on(void) {
   key_pointer.reset();
 }
 
-void pointer_sync(void);
+[[gnu::noinline]] void pointer_recorded(void);
+inline void pointer_sync(void) {
+  if (recording_active() || replay_active()) pointer_recorded();
+}
 bool pointer_key(uint16_t code, unsigned mods);
 
 void pad_carry_out(const std::vector<mouse_keys::PadOut>& out);
 void pad_release_held(void);
 
-// What a held direction or a held Start does as time goes by.
-void pad_advance(void) {
-  if (pads_plugged == 0 || !backend) return;
+// What a held direction or a held Start does as time goes by: looked at
+// in every poll, gone through only while a controller is plugged in.
+[[gnu::noinline]] void pad_held(void);
+inline void pad_advance(void) {
+  if (pads_plugged > 0 && backend) pad_held();
+}
+void pad_held(void) {
   pad_release_held();
   std::vector<mouse_keys::PadOut> out;
   pad_mouse.advance(backend->now_us(), &out);
   pad_carry_out(out);
 }
 
-void poll(PollKind kind) {
+[[gnu::always_inline]] inline void poll(PollKind kind) {
   if (backend) backend->poll(kind);
   pad_advance();
   pointer_sync();
@@ -152,12 +161,31 @@ struct Civil {
   int year, month, day, hour, minute, second, hundredths;
 };
 
+// The date of a day since 1970-01-01, kept for the day last asked: the
+// clock is read many times a second, and the date seldom changes.
+struct CivilDate {
+  int64_t days = INT64_MIN;
+  int year = 0, month = 0, day = 0;
+};
+CivilDate civil_date;
+
 Civil civil_at(int64_t ms) {
   int64_t days = ms / 86400000;
   int64_t in_day = ms % 86400000;
   if (in_day < 0) {
     in_day += 86400000;
     days -= 1;
+  }
+  Civil c;
+  c.hour = (int)(in_day / 3600000);
+  c.minute = (int)(in_day / 60000 % 60);
+  c.second = (int)(in_day / 1000 % 60);
+  c.hundredths = (int)(in_day % 1000 / 10);
+  if (days == civil_date.days) {
+    c.year = civil_date.year;
+    c.month = civil_date.month;
+    c.day = civil_date.day;
+    return c;
   }
   // Days since 1970-01-01 to a Gregorian date (era arithmetic, valid for
   // every date the clock can show).
@@ -167,14 +195,13 @@ Civil civil_at(int64_t ms) {
   int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
   int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
   int64_t mp = (5 * doy + 2) / 153;
-  Civil c;
   c.day = (int)(doy - (153 * mp + 2) / 5 + 1);
   c.month = (int)(mp < 10 ? mp + 3 : mp - 9);
   c.year = (int)(yoe + era * 400 + (c.month <= 2 ? 1 : 0));
-  c.hour = (int)(in_day / 3600000);
-  c.minute = (int)(in_day / 60000 % 60);
-  c.second = (int)(in_day / 1000 % 60);
-  c.hundredths = (int)(in_day % 1000 / 10);
+  civil_date.days = days;
+  civil_date.year = c.year;
+  civil_date.month = c.month;
+  civil_date.day = c.day;
   return c;
 }
 
@@ -191,15 +218,14 @@ int64_t clock_ms(Service s, int64_t unit) {
   }
   int64_t ms = backend ? backend->wall_ms() : 0;
   v[0] = ms / unit - ((ms % unit != 0 && ms < 0) ? 1 : 0);
-  recording_note(s, v);
+  if (recording_active()) recording_note(s, v);
   return v[0] * unit;
 }
 
 // Where the pointer is, after every poll and wait (the moments input comes
 // in, by the hand or by mouse keys): recorded like an answer, so that a
 // replay shows the pointer where the player saw it between the game's reads.
-void pointer_sync(void) {
-  if (!recording_active() && !replay_active()) return;
+void pointer_recorded(void) {
   int64_t v[3] = {mouse.x, mouse.y, 0};
   if (replay_active()) {
     replay_take(Service::pointer, v);
@@ -214,7 +240,7 @@ void pointer_sync(void) {
 int64_t answer(Service s, int64_t value) {
   int64_t v[3] = {value, 0, 0};
   if (replay_active()) replay_take(s, v);
-  else recording_note(s, v);
+  else if (recording_active()) recording_note(s, v);
   return v[0];
 }
 
@@ -243,6 +269,8 @@ void mouse_hide(void) {
   if (pointer_keys_on()) key_pointer.hidden();
 }
 
+[[gnu::noinline]] static void mouse_read_recorded(int16_t* x, int16_t* y, int16_t* buttons);
+
 void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   poll(PollKind::mouse);
   // The left button as mouse keys have it for this read (key_pointer.h).
@@ -254,6 +282,13 @@ void mouse_read(int16_t* x, int16_t* y, int16_t* buttons) {
   int bits = live ? (mouse.buttons & 7) : 0;
   bits |= keyed;
   *buttons = (int16_t)bits;
+  if (replay_active() || recording_active()) mouse_read_recorded(x, y, buttons);
+}
+
+// A mouse read's answer recorded, or the recorded one replayed: apart from
+// the read itself, which an idle game makes tens of thousands of times a
+// second with neither on.
+static void mouse_read_recorded(int16_t* x, int16_t* y, int16_t* buttons) {
   int64_t v[3] = {*x, *y, *buttons};
   if (replay_active()) {
     replay_take(Service::mouse_read, v);

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine services the game polls: the mouse driver, the BIOS keyboard
 // and real-time clock, the time of day, the speaker, waits and random
 // numbers. Every polling service also keeps the window (or the virtual

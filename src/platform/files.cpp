@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The file service: the game's calls go to the running backend, which by
 // default keeps the files as the operating system's files in one folder
 // (files_posix.cpp).

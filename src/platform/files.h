@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's files, by name, in the data folder the platform keeps them in.
 #pragma once
 #include <cstddef>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game's files as the operating system's files in one folder.
 //
 // An update holds the file itself with an exclusive flock() for the whole

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The operating system's files behind the game's file service, for the
 // backends that use them and for the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics layer: every drawing operation the game uses, on one 8-bit
 // framebuffer of palette numbers. The screen is the only state; styles are a
 // handful of globals the operations read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The graphics layer: the operations the game draws with, under the names of
 // the DOS graphics library it was written for, on one 8-bit 640 x 480
 // framebuffer holding palette numbers 0..15.

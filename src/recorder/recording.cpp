@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recorder and the replayer of the machine services' answers (the file
 // they are kept in is recording_file.cpp's).
 //
@@ -41,7 +42,6 @@ struct Sink {
 };
 
 struct Recorder {
-  bool on = false;
   bool ended = false;     // its end written (the program's end, or full)
   RecordingHeader header;
   std::vector<unsigned char> body;  // the entries of the current block
@@ -63,7 +63,6 @@ struct Recorder {
 };
 
 struct Replayer {
-  bool on = false;
   Recording rec;
   RecordingEntries* entries = nullptr;
   RecordedEntry cur;          // the next entry not yet used
@@ -81,6 +80,12 @@ struct Replayer {
 
 Recorder recorder;
 Replayer replayer;
+
+}  // namespace
+
+RecordingFlags recording_flags;
+
+namespace {
 
 // ---- encoding one entry (the recorder) ----
 
@@ -144,7 +149,7 @@ void flush_block(void) {
     std::fprintf(stderr, "mibo: the recording could not be packed; it ends after %.1f s\n",
                  (double)recorder.end_ms / 1000.0);
     recorder.body.clear();
-    recorder.on = false;
+    recording_flags.recording = false;
     recorder.ended = true;
     return;
   }
@@ -217,7 +222,7 @@ bool room_for(size_t bytes) {
   std::fprintf(stderr, "mibo: the recording is full: it ends after %.1f s\n",
                (double)recorder.end_ms / 1000.0);
   write_end();
-  recorder.on = false;
+  recording_flags.recording = false;
   return false;
 }
 
@@ -243,7 +248,7 @@ void (*backend_shut)(void) = nullptr;
 }
 
 void diverge(const std::string& msg) {
-  replayer.on = false;
+  recording_flags.replaying = false;
   if (replayer.on_diverge) replayer.on_diverge(msg);
   else std::fprintf(stderr, "%s\n", msg.c_str());
   end_program(2);
@@ -255,7 +260,7 @@ void diverge_at(uint64_t call, const std::string& expected, const std::string& a
 }
 
 void replay_ended(void) {
-  replayer.on = false;
+  recording_flags.replaying = false;
   replayer.ended = true;
   if (replayer.rec.cut) std::fprintf(stderr, "the recording %s\n", recording_cut_note(replayer.rec).c_str());
   if (replayer.on_end) replayer.on_end();
@@ -335,11 +340,9 @@ void recording_use_platform(const RecordingPlatform& p) {
   recording_bytes::recording_use_replacement(p.open_replacement);
 }
 
-bool recording_active(void) { return recorder.on; }
-bool replay_active(void) { return replayer.on; }
 
 void recording_note(Service s, const int64_t* v) {
-  if (!recorder.on || !room_for(40)) return;
+  if (!recording_flags.recording || !room_for(40)) return;
   uint8_t k = (uint8_t)s;
   next_call(k);
   int64_t* prev = recorder.prev[answer_slot(k)];
@@ -365,7 +368,7 @@ void recording_note(Service s, const int64_t* v) {
 }
 
 void recording_note_read(const char* name, int result, const unsigned char* buf, size_t got) {
-  if (!recorder.on || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
+  if (!recording_flags.recording || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
   uint8_t k = (uint8_t)Service::file_read;
   next_call(k);
   begin_entry(k);
@@ -381,7 +384,7 @@ void recording_note_read(const char* name, int result, const unsigned char* buf,
 void recording_note_update(const char* name, int result, bool called, bool present,
                            const unsigned char* current, size_t got, const unsigned char* out,
                            size_t n) {
-  if (!recorder.on || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
+  if (!recording_flags.recording || !room_for(MAX_TEXT + 40 + (got > MAX_FILE ? 0 : got))) return;
   uint8_t k = (uint8_t)Service::file_update;
   next_call(k);
   begin_entry(k);
@@ -402,11 +405,11 @@ void recording_note_update(const char* name, int result, bool called, bool prese
 }
 
 void recording_note_update_begin(const char* name) {
-  if (recorder.on && recorder.watch && recorder.watch->saving) recorder.watch->saving(name);
+  if (recording_flags.recording && recorder.watch && recorder.watch->saving) recorder.watch->saving(name);
 }
 
 void replay_take(Service s, int64_t* v) {
-  if (!replayer.on) return;
+  if (!recording_flags.replaying) return;
   uint8_t k = (uint8_t)s;
   const RecordedEntry* e = replay_call(k);
   int64_t* prev = replayer.prev[answer_slot(k)];
@@ -466,12 +469,12 @@ int replay_take_update(const char* name, size_t n,
 }
 
 void replay_input_key(uint16_t code) {
-  if (replayer.on && (code & 0xFF) == 0x1B) replay_input_quit();
+  if (recording_flags.replaying && (code & 0xFF) == 0x1B) replay_input_quit();
 }
 
 void replay_input_quit(void) {
-  if (!replayer.on) return;
-  replayer.on = false;
+  if (!recording_flags.replaying) return;
+  recording_flags.replaying = false;
   if (replayer.on_stop) replayer.on_stop();
   end_program(0);
 }
@@ -483,7 +486,7 @@ namespace {
 // Everything written of the recording so far, then (with_end) its end:
 // handed to out piece by piece.
 bool copy_now(bool (*out)(void*, const unsigned char*, size_t), void* ctx, bool with_end) {
-  if (recorder.on) flush_block();
+  if (recording_flags.recording) flush_block();
   Sink* src = source();
   if (!src && recorder.written > 0) {
     errno = EIO;  // every file of it failed: what it held is gone
@@ -577,12 +580,12 @@ void recording_start(const char* backend) {
   recorder.header.backend = backend ? backend : "";
   recorder.start_us = now_us();
   initial_answers(recorder.prev, recorder.header.start_wall_ms);
-  recorder.on = true;
+  recording_flags.recording = true;
 }
 
 void recording_stop(void) {
-  if (recorder.on || !recorder.sinks.empty() || recorder.spool.fd >= 0) write_end();
-  recorder.on = false;
+  if (recording_flags.recording || !recorder.sinks.empty() || recorder.spool.fd >= 0) write_end();
+  recording_flags.recording = false;
   // A file whose name another copy of the game has taken since (its own
   // last.rec, made as it started) gets this session anew: the name keeps
   // the session that ended last.
@@ -623,7 +626,7 @@ void replay_start(const Recording& rec, const std::string& save_folder) {
   initial_answers(replayer.prev, rec.header.start_wall_ms);
   replayer.base_us = backend_clock.now_us ? backend_clock.now_us() : 0;
   replayer.save_folder = save_folder;
-  replayer.on = true;
+  recording_flags.replaying = true;
 }
 
 void replay_on_end(void (*fn)(void)) { replayer.on_end = fn; }
@@ -632,8 +635,8 @@ void replay_on_diverge(void (*fn)(const std::string&)) { replayer.on_diverge = f
 
 std::string replay_finish(void) {
   if (replayer.ended || !replayer.entries) return "";
-  bool whole = replayer.on && replayer.cur.kind == ENTRY_END && replayer.calls == replayer.cur.seq;
-  replayer.on = false;
+  bool whole = recording_flags.replaying && replayer.cur.kind == ENTRY_END && replayer.calls == replayer.cur.seq;
+  recording_flags.replaying = false;
   if (whole) return "";
   // How far the recording goes: its end's call number.
   RecordedEntry last = replayer.cur;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Recording and replaying a session. The game is deterministic except for
 // what it reads from the machine, so the answers of the machine services
 // (mouse, keyboard, clocks, quit requests, the files read and the results
@@ -41,8 +42,16 @@ struct RecordingPlatform {
 };
 void recording_use_platform(const RecordingPlatform& p);
 
-bool recording_active(void);
-bool replay_active(void);
+// Whether a recording, or a replay, is on. The services ask on every poll,
+// tens of thousands of times a second of an idle game: the flags are read
+// in place, without a call.
+struct RecordingFlags {
+  bool recording = false;
+  bool replaying = false;
+};
+extern RecordingFlags recording_flags;
+inline bool recording_active(void) { return recording_flags.recording; }
+inline bool replay_active(void) { return recording_flags.replaying; }
 
 // One call's answer of up to three numbers (clocks in the unit of the
 // service: gettime in hundredths of a second, the others in seconds, both

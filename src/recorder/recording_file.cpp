@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording file: packing a body of entries into it, and reading one
 // back, every length, count and value bounded, the entries one by one.
 #if MIBO_BUILTIN_ZLIB

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The recording file: the services as they are numbered in it, its
 // entries, and reading and writing it. The format is described in the
 // HACKING.md ("The recording format").

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "recorder/zpack.h"
 
 #include <cstring>

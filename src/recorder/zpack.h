@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A small zlib stream codec of the recorder's own (RFC 1950 around RFC
 // 1951), for a build without zlib: the page's. Its packer writes
 // fixed-code blocks, which any inflater reads; its unpacker reads every

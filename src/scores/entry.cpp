@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top-10 entry: Quit with its check for a place, the new entry in the
 // Top 10 window and the one-line name editor.
 #include "scores/entry.h"

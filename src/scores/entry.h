@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top-10 entry: Quit, the new entry and the name editor.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The bytes of "score.dat" and the table they hold, and the merge of a save.
 #include "scores/scorecodec.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10 as it is stored in "score.dat", and the rule by which a save
 // joins this program's new entries to the table on disk. Pure functions of
 // their arguments: no globals, no screen, no files, so that they can be fed

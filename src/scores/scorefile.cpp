@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10 file "score.dat" (the bytes are in scorecodec): loading it
 // into nume and pct, saving them, and the error window.
 #include "scores/scorefile.h"

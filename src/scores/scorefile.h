@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10 in "score.dat" (its bytes: scores/scorecodec.h).
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "scores/table.h"
 
 #include <cstdio>

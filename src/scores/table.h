@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Top 10 list as the Top 10 window and the new entry show it.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Every global variable of the game in one place: the board and its work
 // arrays, the next colors, the game counters, the switches, the clock's
 // seconds, the Top 10, the name buffer and the last mouse state. The game

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight push-buttons. Each look is drawn inside its own drawing
 // bracket, so a button can be drawn from within a window's bracket too.
 #include "ui/buttons.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The eight push-buttons, raised and pressed. "but" is a button; the
 // pressed look is marked "a" or "_ap" (from "apasat", pressed).
 #pragma once

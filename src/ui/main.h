@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Program start and the main loop.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen: the layout drawn once at start and the left panel.
 #include "ui/screen.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The main screen: its whole layout and the left panel.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Help, About and Top 10 windows. Each opens over the board with a
 // rising run of tones, waits in a loop of its own for Cancel or the C key
 // while the clock keeps going, closes with a falling run and paints the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Help, About and Top 10 windows.
 #pragma once
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's wait on the headless backend reading the real standard
 // input, as mibo-script sets it up. Its screen always opens, so the game
 // never reaches the halt prompt there; this prints the prompt itself, waits

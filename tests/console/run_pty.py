@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """The halt prompt's wait for one key, on a terminal and off one.
 
     run_pty.py [--key-report] PROGRAM [ARG...]

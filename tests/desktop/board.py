@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Reads the game's board from a screenshot of its window, for the test of
 the installed program, as a player's eye would: each occupied square shows
 its figure's colour in its head, an empty one the light grey of the board.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The installed game, played through the X server as a player would: the
 # build is installed into a prefix of its own, the program started from its
 # desktop entry's Exec line with an empty home, on a virtual display larger

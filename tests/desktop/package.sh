@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The Debian package as a distribution's checker sees it: CPack builds it
 # from the build folder into a folder of its own, lintian (--pedantic, the
 # informational tags shown) must find no error and no warning in it, and the

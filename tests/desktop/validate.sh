@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The desktop entry and the AppStream record as they are installed: the
 # build goes into a prefix of its own, and the files there go through the
 # freedesktop.org validators (packages desktop-file-utils, appstream), the

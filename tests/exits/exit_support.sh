@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the tests and tools that end the window program in its ways
 # out. Needs $work (a folder of the caller's) and, for replay_once, a
 # display (start_xvfb of tests/window/xvfb.sh).

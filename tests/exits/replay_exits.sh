@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A window replay with a sound device (SDL's dummy driver) ends whatever
 # its speaker is doing: a headless recording with one beep and then
 # silence is replayed in the window and ended by Esc, by SIGTERM, by

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The layer check on the tree as it stands, and on copies of it with one
 # wrong include planted each: every plant must be caught, and named.
 #

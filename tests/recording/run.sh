@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Headless games recorded with mibo-script --record and replayed with
 # --replay: the replay's shots, dumps and sound log are those of the
 # recorded run, byte for byte, twice over; the replay leaves the data

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # pngdiff against pictures made from a recorded shot with ImageMagick:
 # the same pixels in other bytes must pass, one changed pixel must be
 # found and shown, and broken files must be refused without a crash.

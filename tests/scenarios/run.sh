@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Replays recorded scenarios through mibo-script, twice each, and compares
 # what the run produced with what was recorded.
 #

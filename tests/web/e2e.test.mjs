@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page in Chromium, its clock starting at mibo-script's start moment
 // with each page and running at the real pace: the start screen, the
 // clock's tick and a selected figure's blink pixel for pixel as mibo-script

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page round the game in Chromium: nothing of it over the game at any
 // size of tab, windowed or full screen; the game in whole device pixels at
 // the usual zooms of a screen; every control reached and worked from the

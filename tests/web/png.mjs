@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Reads the game's PNG shots (8-bit, palette or RGB(A), not interlaced)
 // into RGBA pixels, with nothing but Node's zlib.
 import { readFileSync } from 'node:fs';

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's recordings in Chromium: a game played in the page is kept in
 // the browser's storage as it goes, downloaded from the Recordings panel
 // and replayed by mibo-script to the page's last picture; a headless

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The web page in Debian's Chromium, driven by playwright-core: the page
 # built by scripts/web.sh against the pictures mibo-script takes of the
 # same moments.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the page's test and its benchmark. serve_site SITE LOG serves
 # the built page on loopback, on the port MIBO_HTTP_PORT names or else on
 # any free one, and sets port and server (the server's process) once it

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Asks the window with the given X id to close, as a window manager's close
 button does: a WM_DELETE_WINDOW client message (the virtual display has no
 window manager, and xdotool can only destroy a window).

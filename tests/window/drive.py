@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plays a mibo-script script in the game's window on a virtual display, at
 the real pace, and compares the window with the headless machine's pictures
 of the same script at the same moments.

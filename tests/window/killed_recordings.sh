@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window program killed with SIGKILL at random moments of a recorded
 # game, COUNT times (a program that ended before its kill, as when the
 # display refused it, leaves a whole recording, replayed as such): each time the data folder's last.rec is a recording

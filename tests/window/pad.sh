@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The game in its window played with a game controller alone: SDL's
 # virtual joystick (pad_window) is driven by pad_play.py, which reads the
 # board from screenshots and makes its moves with the pad and A, opens the

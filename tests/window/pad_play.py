@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plays the game in its window with a game controller alone: the board is
 read from screenshots as play_moves.py reads it, and every move is made
 with the controller of pad_window (SDL's virtual joystick), fed through

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The game in its window with a game controller of SDL's own making (a
 // virtual joystick) plugged in, for the window tests to play with a
 // controller alone. What the controller does comes as lines through a

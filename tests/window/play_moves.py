@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Plays real moves in the game's window on a virtual display, as a player
 would: reads the board from a screenshot, picks a move that builds towards a
 run of five along a row or a column, clicks the figure and then its new

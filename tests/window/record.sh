@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A game played in the window and recorded, then replayed on the headless
 # machine. The window starts from a fixed moment (MIBO_START) and a driver
 # plays a script at the real pace from it (drive.py): the short game's six

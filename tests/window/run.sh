@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window program on a virtual X display: the screen appears scaled in
 # its window, the clock ticks every second while the game idles in the
 # main screen and in Help, a click reaches the game, a quick tap counts while the game

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The window's speaker heard through SDL's disk driver: every tone lasts
 # what the game waited, to the sample, wherever the device's buffers fall,
 # and the device is let go between tones. With the sound on as the game

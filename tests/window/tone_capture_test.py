@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """tools/tone_capture.py against captures made up here: the speaker's
 square waves rendered for tones of known lengths, back to back or apart,
 must be measured at exactly those lengths, and a capture that departs from

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Waits for a state instead of sleeping, for the scripts that run the
 # window program (sourced by xvfb.sh). Each polls its condition every 20 ms
 # until it holds or its deadline passes; none sleeps longer than it must.

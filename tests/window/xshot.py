@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 """The game's window on a virtual X display, for the tests: where its
 640 x 480 picture lies, the picture read back from the X server, the pointer
 moved to a game pixel, and waits for a picture to show what another one

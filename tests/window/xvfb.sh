@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Sourced by the scripts that run the window program on a virtual display,
 # once they have made their $work folder.
 #

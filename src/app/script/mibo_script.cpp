@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mibo-script: runs the whole game on the headless machine, fed by a script
 // of mouse moves, clicks and keys, taking pictures and state dumps on the
 // way. The same script from the same start gives the same files.

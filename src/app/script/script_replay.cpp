@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/script/script_replay.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // mibo-script --replay: the headless machine answering from a recording.
 #pragma once
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "app/script/state_dump.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine: the framebuffer in memory, a virtual clock that
 // moves only when the program waits or polls, and input read from a script,
 // so a run replays identically from the same start and the same script.
@@ -14,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -63,6 +65,11 @@ struct Machine {
   void (*on_save)(const char*, const unsigned char*, size_t) = nullptr;
   bool limit_set = false;
   uint64_t limit_us = 0;
+  // Until this moment nothing is due: no line, not the script's end, not
+  // the time limit; a walk of the clock short of it only moves the clock
+  // (the idle loops poll tens of thousands of times a virtual second).
+  // Whatever changes the script or the limit sets it back to 0.
+  uint64_t quiet_until = 0;
   void (*on_limit)(void) = nullptr;
   std::vector<std::string> sound_log;
   std::string console_out;
@@ -129,6 +136,7 @@ void carry_out(const ScriptCommand& c) {
 // A line the script cannot carry out, found as it came due (a pipe is not
 // read through before the run): the script stops there.
 void script_failed(int line, const std::string& why) {
+  machine.quiet_until = 0;
   machine.texts.clear();
   machine.at_hand.clear();
   machine.end_reported = true;
@@ -177,6 +185,10 @@ unsigned starts = 0;
 // with the clock at its own time, in the order of the script; the script's
 // end comes after the last line due with it.
 void run_until(uint64_t t) {
+  if (t < machine.quiet_until) {
+    if (t > machine.now_us) machine.now_us = t;
+    return;
+  }
   const unsigned started = starts;
   for (;;) {
     if (fill() && machine.at_hand.front().due_us <= t) {
@@ -203,6 +215,15 @@ void run_until(uint64_t t) {
     }
   }
   advance_to(t);
+  // What comes next, from the state as the walk (and any hook on it) left
+  // it: the first line at hand; with none, and nothing left to read, the
+  // script's end until it is reported; and the moment past the limit.
+  uint64_t q = UINT64_MAX;
+  if (!machine.at_hand.empty()) q = machine.at_hand.front().due_us;
+  else if (!machine.texts.empty()) q = 0;
+  else if (!machine.end_reported) q = machine.script_end_us;
+  if (machine.limit_set && machine.limit_us < q) q = machine.limit_us + 1;
+  machine.quiet_until = q;
 }
 
 // Where the speaker's events go (kept across starts of the machine).
@@ -216,6 +237,15 @@ struct Headless : Backend {
   uint64_t now_us() override { return machine.now_us; }
   void wait_until_us(uint64_t t) override { run_until(t); }
   void poll(PollKind kind) override {
+    const uint64_t t = machine.now_us + machine.poll_us;
+    if (t < machine.quiet_until) {
+      machine.now_us = t;
+      if (machine.on_poll) machine.on_poll(kind);
+      return;
+    }
+    poll_due(kind);
+  }
+  [[gnu::noinline]] void poll_due(PollKind kind) {
     const unsigned started = starts;
     run_until(machine.now_us + machine.poll_us);
     if (starts == started && machine.on_poll) machine.on_poll(kind);
@@ -304,6 +334,7 @@ void take_in(ScriptSource source) {
   Pending p{std::move(source)};
   p.ordinal = ++machine.texts_taken;
   p.earliest_us = machine.now_us;
+  machine.quiet_until = 0;
   machine.texts.push_back(std::move(p));
   machine.end_reported = false;
 }
@@ -407,6 +438,7 @@ void headless_on_poll(void (*fn)(PollKind kind)) { machine.on_poll = fn; }
 void headless_on_save(void (*fn)(const char*, const unsigned char*, size_t)) { machine.on_save = fn; }
 
 void headless_script_drop(void) {
+  machine.quiet_until = 0;
   machine.texts.clear();
   machine.at_hand.clear();
   machine.script_end_us = machine.now_us;
@@ -414,6 +446,7 @@ void headless_script_drop(void) {
 }
 
 void headless_time_limit(uint64_t limit_ms, void (*fn)(void)) {
+  machine.quiet_until = 0;
   machine.limit_set = fn != nullptr;
   machine.limit_us = limit_ms * 1000;
   machine.on_limit = fn;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless backend: the framebuffer in memory, a virtual clock and
 // scripted input. Used by mibo-script and by the tests.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The script's lines: their words, their numbers, their keys, and the texts
 // and files they are read from. A line that cannot be carried out as it
 // stands is refused with the reason, never half carried out or guessed at.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The headless machine's script: lines of the mibo-script format turned
 // into commands, and the texts and files they come from, read one line at
 // a time as the clock reaches them.

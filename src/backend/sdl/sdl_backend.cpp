@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend. The game busy-polls the way it did on the PC; this
 // backend keeps the window alive from inside those polls and waits: it
 // pumps the events, presents the picture when it changed (at most about 60

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window backend: the picture in a desktop window, the system's mouse
 // and keyboard, the speaker through the sound card.
 #pragma once

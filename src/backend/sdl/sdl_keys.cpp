@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backend/sdl/sdl_keys.h"
 
 #include "controls/keys.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The window's keyboard: which SDL key-downs reach the game as BIOS key
 // words (scan code << 8 | character code), which leave it to SDL's text
 // input, and which the window keeps.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backend/sdl/sdl_signal_wake.h"
 
 #include <SDL.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Wakes the window's event wait when a quit signal arrives.
 //
 // An idle game sleeps in SDL's event wait until the next event or the next

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The speaker through the sound card: a square wave at the tone the game
 // sets, silence between tones.
 //

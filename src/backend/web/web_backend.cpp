@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page backend. The game busy-polls the way it did on the PC, but a
 // page that never returns to the browser gets no events and shows nothing,
 // so every wait and, now and then, a poll give the browser its turn

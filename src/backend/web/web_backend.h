@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page backend: the picture in a canvas of the page, the page's mouse,
 // touch and keyboard, the speaker through Web Audio, the Top 10 in the
 // browser's own storage. Built only by Emscripten.

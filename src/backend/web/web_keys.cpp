@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "backend/web/web_keys.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The page's keyboard: which browser key-downs reach the game as BIOS key
 // words (scan code << 8 | character code), from the KeyboardEvent's `code`
 // (the key's place on the keyboard) and `key` (what it means now). Plain

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Writes the game_over scenario's script by playing a real game to its end.
 
     generate.py MIBO_SCRIPT [SCRIPT]
