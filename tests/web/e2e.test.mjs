@@ -155,6 +155,22 @@ async function click(page, x, y) {
   await page.mouse.click(px, py, { delay: 50 });
 }
 
+// Waits until the canvas shows the colour rgb at (x, y), the state a step
+// waits for; fails at the deadline.
+async function untilPixel(page, x, y, rgb, timeout = 15000) {
+  await page.waitForFunction(([x, y, rgb]) => {
+    const d = document.getElementById('game').getContext('2d').getImageData(x, y, 1, 1).data;
+    return d[0] === rgb[0] && d[1] === rgb[1] && d[2] === rgb[2];
+  }, [x, y, rgb], { polling: 50, timeout });
+}
+
+// Waits until cond() holds, looked at every 50 ms, or the deadline passes;
+// the check that follows says whether it came.
+async function until(cond, timeout = 15000) {
+  const end = Date.now() + timeout;
+  while (!(await cond()) && Date.now() < end) await new Promise((r) => setTimeout(r, 50));
+}
+
 async function started(page) {
   await page.waitForFunction(() => window.Module && Module.miboPresents > 0, null, { timeout: 20000 });
 }
@@ -447,7 +463,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       const [from, to] = move.clicks;
       await page.mouse.move(px + 3, py);
       await page.mouse.move(px, py);
-      await page.waitForTimeout(300);
+      await until(() => tipAt(sx, sy));
       assert.ok(await tipAt(sx, sy), 'the mouse put the pointer in the middle of the board');
       const walk = (a, b) => {
         const keys = [];
@@ -466,7 +482,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       const there = walk([sx, sy], from), across = walk(from, to);
       assert.ok(there.includes('Numpad1') && across.includes('Control+ArrowRight'), `${there} / ${across}`);
       for (const key of there) await page.keyboard.press(key);
-      await page.waitForTimeout(300);
+      await until(() => tipAt(...centre(square(...from))));
       assert.ok(await tipAt(...centre(square(...from))), 'the pointer on the figure\'s square');
       await page.keyboard.press('Numpad5');
       await page.waitForTimeout(450);
@@ -504,7 +520,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await page.waitForTimeout(6500);     // the Quit walks down the table to the tenth place
       await page.keyboard.type('Nowhere');
       await page.keyboard.press('Enter');
-      await page.waitForTimeout(1500);
+      await untilPixel(page, 300, 200, [0xFF, 0x55, 0x55]);
       const error = await canvasPixels(page);
       // The error window, light red, over the board's middle.
       const at = (x, y) => Array.from(error.subarray((y * W + x) * 4, (y * W + x) * 4 + 3));
@@ -605,7 +621,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       assert.equal(await settle(page, ref, PANEL, 'top10'), 0, 'the Top 10 window with the new entry');
       // Closed by its key, opened again by a touch on its button.
       await page.keyboard.press('c');
-      await page.waitForTimeout(1500);
+      await until(async () => await settle(page, ref, PANEL, 'closed', 0) > 1000);
       assert.ok(await settle(page, ref, PANEL, 'closed', 0) > 1000, 'the window closed');
       const [tx, ty] = await at(page, 236, 168);
       await page.touchscreen.tap(tx, ty);
@@ -744,7 +760,7 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       const [px, py] = await at(page, ...centre(here));
       await page.mouse.move(px + 3, py);
       await page.mouse.move(px, py);
-      await page.waitForTimeout(300);
+      await until(() => tipAt(...centre(here)));
       assert.ok(await tipAt(...centre(here)), 'the pointer in the middle of the board');
       const tones = readFileSync(join(SRC, 'tests/scenarios/play_game/expected/sound.log'), 'utf8')
         .split('\n').map((l) => /^(\d+) nosound/.exec(l)).filter(Boolean).map((m) => +m[1]);
@@ -774,10 +790,10 @@ test('the page in Chromium', { timeout: 240000 }, async (t) => {
       await press(LEFT);
       await pointerAt(263, 166, 'the pointer on the Top 10 button');
       await press(A);
-      await page.waitForTimeout(1500);
+      await until(async () => await redText() > 200);
       assert.ok(await redText() > 200, 'A opened the Top 10');
       await press(B);
-      await page.waitForTimeout(1500);
+      await until(async () => await redText() < 20);
       assert.ok(await redText() < 20, 'B, its Cancel, closed it');
       assert.equal(await page.evaluate(() => document.body.dataset.ended), undefined, 'the game goes on');
     });
