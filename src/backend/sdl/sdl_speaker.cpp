@@ -84,11 +84,11 @@ class SdlSpeaker::Pulse {
       else pa_threaded_mainloop_wait(loop_);
     }
     if (ok) {
-      pa_sample_spec spec;
-      spec.format = PA_SAMPLE_S16NE;
-      spec.rate = AUDIO_RATE;
-      spec.channels = 1;
-      stream_ = pa_stream_new(ctx_, "speaker", &spec, nullptr);
+      pa_sample_spec sample;
+      sample.format = PA_SAMPLE_S16NE;
+      sample.rate = AUDIO_RATE;
+      sample.channels = 1;
+      stream_ = pa_stream_new(ctx_, "speaker", &sample, nullptr);
       ok = stream_ != nullptr;
     }
     if (ok) {
