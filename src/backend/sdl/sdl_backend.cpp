@@ -28,6 +28,7 @@
 #include "platform/backend.h"
 #include "controls/button_taps.h"
 #include "desktop/console_posix.h"
+#include "desktop/civil_days.h"
 #include "platform/dos.h"
 #include "platform/graphics.h"
 #include "controls/keys.h"
@@ -692,15 +693,6 @@ struct Window : Backend {
 };
 
 Window the_window;
-
-int64_t days_from_civil(int y, int mo, int d) {
-  y -= mo <= 2 ? 1 : 0;
-  int64_t era = (y >= 0 ? y : y - 399) / 400;
-  int64_t yoe = y - era * 400;
-  int64_t doy = (153 * (mo + (mo > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-  int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + doe - 719468;
-}
 
 }  // namespace
 
